@@ -1,0 +1,55 @@
+#include "help_viewer.h"
+
+#include "application.h"
+#include "display_codec.h"
+#include "program_icon.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+THelpViewer::THelpViewer() : Browser(new QTextBrowser(this)) {
+    setObjectName(QStringLiteral("HelpViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(ProgramIcon());
+    resize(640, 560);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Browser);
+    Browser->setOpenExternalLinks(true);
+}
+
+bool THelpViewer::ShowContents(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    Browser->setSearchPaths({QFileInfo(file).absolutePath()});
+    Browser->setHtml(QString::fromUtf8(in.readAll()));
+    setWindowTitle(Browser->documentTitle().isEmpty() ? QFileInfo(file).fileName()
+                                                      : Browser->documentTitle());
+    return true;
+}
+
+bool WinHelp(QWidget* parent, const std::string& helpFile, unsigned command, unsigned long) {
+    if (command != HELP_CONTENTS)
+        return false;
+    // One viewer for the whole run, raised again when help is asked for once more.
+    static QPointer<THelpViewer> viewer;
+    const QString file = ToWidgetText(helpFile);
+    if (!viewer)
+        viewer = new THelpViewer;
+    if (!viewer->ShowContents(file)) {
+        viewer->close();
+        QMessageBox::warning(parent, ToWidgetText(Application()->Title),
+                             QStringLiteral("ヘルプファイル %1 を開けません。").arg(file));
+        return false;
+    }
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    return true;
+}

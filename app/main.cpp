@@ -1,0 +1,11 @@
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    app.Title = "Pelmora";
+    app.HelpFile = "Pelmora.hlp";
+    TFormMain FormMain;
+    FormMain.show();
+    return app.exec();
+}

@@ -1,0 +1,34 @@
+#include "program_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+QPixmap ProgramPixmap(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 32.0, size / 32.0);
+
+    painter.setPen(QPen(QColor(40, 60, 110), 1.5));
+    painter.setBrush(QColor(245, 240, 220));
+    painter.drawRect(QRectF(3, 8, 26, 18));
+    QPainterPath flap;
+    flap.moveTo(3, 8);
+    flap.lineTo(16, 18);
+    flap.lineTo(29, 8);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(flap);
+
+    painter.setPen(QPen(QColor(200, 30, 30), 3.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(19, 17), QPointF(29, 27));
+    painter.drawLine(QPointF(29, 17), QPointF(19, 27));
+    return pixmap;
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64})
+        icon.addPixmap(ProgramPixmap(size));
+    return icon;
+}
