@@ -4,7 +4,9 @@
 #include <QWidget>
 
 TAnchors::TAnchors(QWidget* parent, QSize designSize)
-    : QObject(parent), parent_(parent), designSize_(designSize) {
+    : QObject(parent)
+    , parent_(parent)
+    , designSize_(designSize) {
     parent->installEventFilter(this);
 }
 

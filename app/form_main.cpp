@@ -87,9 +87,8 @@ void TFormMain::MainMenu1Change() {
 
 void TFormMain::btnHelpClick() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    Application()->HelpFile =
-        FromWidgetText(program.absolutePath() + QLatin1Char('/') + program.completeBaseName() +
-                       QStringLiteral(".hlp"));
+    Application()->HelpFile = FromWidgetText(program.absolutePath() + QLatin1Char('/') +
+                                             program.completeBaseName() + QStringLiteral(".hlp"));
     WinHelp(this, Application()->HelpFile, HELP_CONTENTS, 0);
 }
 
@@ -100,11 +99,19 @@ void TFormMain::btnAboutClick() {
     box.exec();
 }
 
-void TFormMain::btnExitClick() { close(); }
+void TFormMain::btnExitClick() {
+    close();
+}
 
-void TFormMain::miVOHeaderClick() { SetViewType(0); }
-void TFormMain::miVOBodyClick() { SetViewType(1); }
-void TFormMain::miVONoneClick() { SetViewType(2); }
+void TFormMain::miVOHeaderClick() {
+    SetViewType(0);
+}
+void TFormMain::miVOBodyClick() {
+    SetViewType(1);
+}
+void TFormMain::miVONoneClick() {
+    SetViewType(2);
+}
 
 void TFormMain::SetViewType(std::int32_t viewType) {
     if (ViewType == viewType)

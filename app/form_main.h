@@ -21,8 +21,8 @@ public:
 
     // Controls, named as the handlers and the tests know them.
     QLabel *Label6, *labelServer, *labelPort, *labelUserID, *labelPwd, *Label7, *Label10,
-        *labelNumMails, *labelCurrentMsg, *labelDeleMsgs, *labelDeleFrom, *labelDeleTo,
-        *labelFrom, *labelSubject;
+        *labelNumMails, *labelCurrentMsg, *labelDeleMsgs, *labelDeleFrom, *labelDeleTo, *labelFrom,
+        *labelSubject;
     QLineEdit *edtHostname, *edtPort, *edtUserID, *edtPassword, *edtCurrentMsgNo, *edtDeleFrom,
         *edtDeleTo, *edtFrom, *edtSubject;
     QPushButton *btnLogin, *btnView, *btnViewPrev, *btnViewNext, *btnDeleteIt, *btnDelete,

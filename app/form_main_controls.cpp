@@ -23,10 +23,12 @@ constexpr QSize kClientSize(592, 385);
 constexpr int kStatusBarHeight = 19;
 
 QLabel* MakeLabel(QWidget* parent, TAnchors& anchors, const char* name, const QString& caption,
-                  QPoint at, int anchor = AnchorLeft | AnchorTop) {
+                  QPoint at, int anchor = AnchorLeft | AnchorTop, const QFont* font = nullptr) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
+    if (font)
+        label->setFont(*font);
     label->adjustSize();
     anchors.Place(label, QRect(at, label->size()), anchor);
     return label;
@@ -45,7 +47,9 @@ QLineEdit* MakeEdit(QWidget* parent, TAnchors& anchors, const char* name, QLabel
 }
 
 // Numbers, host names and IDs are typed in ASCII: no input method.
-void InputMethodOff(QLineEdit* edit) { edit->setAttribute(Qt::WA_InputMethodEnabled, false); }
+void InputMethodOff(QLineEdit* edit) {
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
 void SetToolTip(QWidget* control, const QString& tip) {
     control->setToolTip(tip);
@@ -94,17 +98,17 @@ void TFormMain::CreateControls() {
     constexpr int stretch = AnchorLeft | AnchorTop | AnchorRight;
     QWidget* c = client;
 
-    Label6 = MakeLabel(c, anchors, "Label6", QStringLiteral("メール受信サーバーにログイン"), {16, 8});
-    Label6->setFont(GothicFont(16, true));
-    Label6->adjustSize();
+    const QFont heading = GothicFont(16, true);
+    const QFont fieldName = CourierFont(13, true);
+    Label6 = MakeLabel(c, anchors, "Label6", QStringLiteral("メール受信サーバーにログイン"),
+                       {16, 8}, AnchorLeft | AnchorTop, &heading);
     labelServer = MakeLabel(c, anchors, "labelServer", QStringLiteral("サーバー名"), {40, 40});
     labelPort =
         MakeLabel(c, anchors, "labelPort", QStringLiteral("（ポート番号）"), {440, 40}, topRight);
     labelUserID = MakeLabel(c, anchors, "labelUserID", QStringLiteral("ユーザーID"), {40, 64});
     labelPwd = MakeLabel(c, anchors, "labelPwd", QStringLiteral("パスワード"), {40, 88});
-    Label7 = MakeLabel(c, anchors, "Label7", QStringLiteral("メールの表示と削除"), {16, 112});
-    Label7->setFont(GothicFont(16, true));
-    Label7->adjustSize();
+    Label7 = MakeLabel(c, anchors, "Label7", QStringLiteral("メールの表示と削除"), {16, 112},
+                       AnchorLeft | AnchorTop, &heading);
     Label10 = MakeLabel(c, anchors, "Label10", QStringLiteral("受信メール数"), {40, 136});
     labelNumMails = MakeLabel(c, anchors, "labelNumMails", QStringLiteral("0"), {144, 136});
     labelNumMails->setMinimumWidth(80);
@@ -114,12 +118,10 @@ void TFormMain::CreateControls() {
         MakeLabel(c, anchors, "labelDeleMsgs", QStringLiteral("一括削除指定"), {40, 200});
     labelDeleFrom = MakeLabel(c, anchors, "labelDeleFrom", QStringLiteral("から"), {200, 200});
     labelDeleTo = MakeLabel(c, anchors, "labelDeleTo", QStringLiteral("まで"), {296, 200});
-    labelFrom = MakeLabel(c, anchors, "labelFrom", QStringLiteral("From:"), {24, 224});
-    labelSubject = MakeLabel(c, anchors, "labelSubject", QStringLiteral("Subject:"), {24, 248});
-    for (QLabel* label : {labelFrom, labelSubject}) {
-        label->setFont(CourierFont(13, true));
-        label->adjustSize();
-    }
+    labelFrom = MakeLabel(c, anchors, "labelFrom", QStringLiteral("From:"), {24, 224},
+                          AnchorLeft | AnchorTop, &fieldName);
+    labelSubject = MakeLabel(c, anchors, "labelSubject", QStringLiteral("Subject:"), {24, 248},
+                             AnchorLeft | AnchorTop, &fieldName);
 
     // In tab order.
     edtHostname = MakeEdit(c, anchors, "edtHostname", labelServer, {}, {120, 32, 241, 21}, stretch);
@@ -143,20 +145,21 @@ void TFormMain::CreateControls() {
     btnDeleteIt =
         MakeButton(c, anchors, "btnDeleteIt", QStringLiteral("一通削除"),
                    QStringLiteral("指定したメールにDELEマークをつけます。"), {336, 160, 65, 25});
-    edtDeleFrom = MakeEdit(c, anchors, "edtDeleFrom", labelDeleMsgs, QStringLiteral("0"),
-                           {144, 192, 57, 21});
-    edtDeleTo = MakeEdit(c, anchors, "edtDeleTo", labelDeleFrom, QStringLiteral("0"),
-                         {240, 192, 57, 21});
+    edtDeleFrom =
+        MakeEdit(c, anchors, "edtDeleFrom", labelDeleMsgs, QStringLiteral("0"), {144, 192, 57, 21});
+    edtDeleTo =
+        MakeEdit(c, anchors, "edtDeleTo", labelDeleFrom, QStringLiteral("0"), {240, 192, 57, 21});
     btnDelete = MakeButton(c, anchors, "btnDelete", QStringLiteral("一括削除"),
                            QStringLiteral("指定した範囲のメールにDELEマークをつけます。"),
                            {336, 192, 65, 25});
     btnUndelete = MakeButton(c, anchors, "btnUndelete", QStringLiteral("削除指定取消(R)"),
                              QStringLiteral("DELEマークをすべて解除します。"), {440, 128, 129, 25});
-    btnCommit = MakeButton(c, anchors, "btnCommit", QStringLiteral("削除実行(&C)"),
-                           QStringLiteral("DELEマークをつけたメールを削除します。"),
-                           {440, 160, 129, 25});
-    btnLogout = MakeButton(c, anchors, "btnLogout", QStringLiteral("ログアウト(&O)"),
-                           QStringLiteral("POPサーバーからログアウトします。"), {440, 192, 129, 25});
+    btnCommit =
+        MakeButton(c, anchors, "btnCommit", QStringLiteral("削除実行(&C)"),
+                   QStringLiteral("DELEマークをつけたメールを削除します。"), {440, 160, 129, 25});
+    btnLogout =
+        MakeButton(c, anchors, "btnLogout", QStringLiteral("ログアウト(&O)"),
+                   QStringLiteral("POPサーバーからログアウトします。"), {440, 192, 129, 25});
     edtFrom = MakeEdit(c, anchors, "edtFrom", labelFrom, {}, {96, 224, 473, 24}, stretch);
     edtSubject = MakeEdit(c, anchors, "edtSubject", labelSubject, {}, {96, 248, 473, 24}, stretch);
     ReadOnlyDisplay(edtFrom);
@@ -175,14 +178,18 @@ void TFormMain::CreateControls() {
     btnHelp = MakeButton(c, anchors, "btnHelp", QStringLiteral("ヘルプ(&H)"),
                          QStringLiteral("ヘルプを表示します。"), {440, 64, 129, 25}, topRight);
 
-    for (QLineEdit* edit : {edtHostname, edtUserID, edtPassword, edtCurrentMsgNo, edtDeleFrom,
-                            edtDeleTo})
+    for (QLineEdit* edit :
+         {edtHostname, edtUserID, edtPassword, edtCurrentMsgNo, edtDeleFrom, edtDeleTo})
         InputMethodOff(edit);
+    // Logged out at start: nothing to show, mark or log out of.
+    for (QPushButton* button : {btnLogout, btnView, btnViewPrev, btnViewNext, btnDeleteIt,
+                                btnDelete, btnUndelete, btnCommit})
+        button->setEnabled(false);
 
-    QWidget* tabOrder[] = {edtHostname, edtPort,   edtUserID,  edtPassword, btnLogin,
-                           edtCurrentMsgNo, btnView, btnViewPrev, btnViewNext, btnDeleteIt,
-                           edtDeleFrom, edtDeleTo, btnDelete,  btnUndelete, btnCommit,
-                           btnLogout,   edtFrom,   edtSubject, Memo1,       btnHelp};
+    QWidget* tabOrder[] = {edtHostname,     edtPort,   edtUserID,   edtPassword, btnLogin,
+                           edtCurrentMsgNo, btnView,   btnViewPrev, btnViewNext, btnDeleteIt,
+                           edtDeleFrom,     edtDeleTo, btnDelete,   btnUndelete, btnCommit,
+                           btnLogout,       edtFrom,   edtSubject,  Memo1,       btnHelp};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

@@ -12,7 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-THelpViewer::THelpViewer() : Browser(new QTextBrowser(this)) {
+THelpViewer::THelpViewer()
+    : Browser(new QTextBrowser(this)) {
     setObjectName(QStringLiteral("HelpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ProgramIcon());

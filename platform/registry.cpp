@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -103,25 +102,26 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, const std::string&
 
 } // namespace
 
-TRegistryKey::TRegistryKey(std::filesystem::path file, std::string keyPath)
-    : file_(std::move(file)), keyPath_(std::move(keyPath)) {}
+TRegistryKey::TRegistryKey(std::filesystem::path file)
+    : file_(std::move(file)) {}
 
 std::optional<TRegistryKey> TRegistryKey::OpenCurrentUser(std::string_view keyPath) {
     const auto home = ConfigHome();
     if (!home)
         return std::nullopt;
-    TRegistryKey key(*home / KeyFile(keyPath), std::string(keyPath));
+    TRegistryKey key(*home / KeyFile(keyPath));
 
     std::error_code error;
     std::filesystem::create_directories(key.file_.parent_path(), error);
     if (!std::filesystem::exists(key.file_, error)) {
-        if (!ReplaceFileAtomically(key.file_, "# HKEY_CURRENT_USER" + key.keyPath_ + "\n"))
+        if (!ReplaceFileAtomically(key.file_, "# HKEY_CURRENT_USER" + std::string(keyPath) + "\n"))
             return std::nullopt;
     }
 
     std::ifstream in(key.file_);
     std::string line;
     while (std::getline(in, line)) {
+        key.lines_.push_back(line);
         const auto equals = line.find('=');
         if (line.empty() || line.front() == '#' || equals == std::string::npos)
             continue;
@@ -160,21 +160,36 @@ void TRegistryKey::WriteString(const std::string& name, const std::string& value
     Write(name, value);
 }
 
-void TRegistryKey::WriteInteger(const std::string& name, std::int32_t value) { Write(name, value); }
+void TRegistryKey::WriteInteger(const std::string& name, std::int32_t value) {
+    Write(name, value);
+}
 
 void TRegistryKey::Write(const std::string& name, Value value) {
-    auto values = values_;
-    values[name] = std::move(value);
-    std::ostringstream content;
-    content << "# HKEY_CURRENT_USER" << keyPath_ << "\n";
-    for (const auto& [valueName, stored] : values) {
-        content << valueName << '=';
-        if (const auto* text = std::get_if<std::string>(&stored))
-            content << kStringTag << QuoteString(*text) << '\n';
-        else
-            content << kIntegerTag << std::get<std::int32_t>(stored) << '\n';
+    std::string entry = name + '=';
+    if (const auto* text = std::get_if<std::string>(&value))
+        entry += std::string(kStringTag) + QuoteString(*text);
+    else
+        entry += std::string(kIntegerTag) + std::to_string(std::get<std::int32_t>(value));
+
+    // The value's line takes the place of its first line; any later line of the same name goes.
+    std::vector<std::string> lines;
+    bool placed = false;
+    for (const std::string& line : lines_) {
+        if (!line.starts_with(name + '=')) {
+            lines.push_back(line);
+        } else if (!placed) {
+            lines.push_back(entry);
+            placed = true;
+        }
     }
-    if (!ReplaceFileAtomically(file_, content.str()))
+    if (!placed)
+        lines.push_back(entry);
+
+    std::string content;
+    for (const std::string& line : lines)
+        content += line + '\n';
+    if (!ReplaceFileAtomically(file_, content))
         throw Exception(FormatMessage(ShiftJis(u8"'%s' の設定に失敗しました"), name));
-    values_ = std::move(values);
+    lines_ = std::move(lines);
+    values_[name] = std::move(value);
 }

@@ -2,7 +2,8 @@
 // Settings keys under HKEY_CURRENT_USER, kept as one human-readable file per key under
 // $XDG_CONFIG_HOME (default ~/.config). "\Software\n.okavo\Pelmora" is the file
 // n.okavo/Pelmora.conf there. Every write replaces the file atomically, so a crash never
-// leaves half a file; a damaged line reads as a missing value.
+// leaves half a file; a damaged line reads as a missing value. A write changes only the line of
+// its own value: comments, other values and lines this program does not know stay as they are.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 class TRegistryKey {
 public:
@@ -33,10 +35,10 @@ public:
 private:
     using Value = std::variant<std::string, std::int32_t>;
 
-    TRegistryKey(std::filesystem::path file, std::string keyPath);
+    explicit TRegistryKey(std::filesystem::path file);
     void Write(const std::string& name, Value value);
 
     std::filesystem::path file_;
-    std::string keyPath_;
+    std::vector<std::string> lines_;
     std::map<std::string, Value> values_;
 };

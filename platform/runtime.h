@@ -9,7 +9,8 @@
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : Message(std::move(message)) {}
+    explicit Exception(std::string message)
+        : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
 
     std::string Message;
@@ -18,7 +19,8 @@ public:
 // A value that does not fit its field (a 16-bit handle, an over-long line, a negative time-out).
 class ERangeError : public Exception {
 public:
-    ERangeError() : Exception("Range check error") {}
+    ERangeError()
+        : Exception("Range check error") {}
 };
 
 // Text that does not parse as an integer.

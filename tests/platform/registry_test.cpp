@@ -42,6 +42,19 @@ TEST(Registry, ValuesKeepTheirTypesAcrossOpenings) {
         EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << text;
 }
 
+TEST(Registry, AWriteChangesOnlyItsOwnLine) {
+    TempConfigHome home;
+    home.WriteSettings(
+        "# kept by hand\nhostname=string:\"\\x61bc\"\nport=dword:110\nfuture=dword:1\n"
+        "port=dword:7\n");
+    auto key = TRegistryKey::OpenCurrentUser(kKey);
+    EXPECT_EQ(key->ReadInteger("port"), 7) << "the last line of a name counts";
+    key->WriteInteger("port", 995);
+    EXPECT_EQ(home.ReadSettings(), "# kept by hand\nhostname=string:\"\\x61bc\"\nport=dword:995\n"
+                                   "future=dword:1\n");
+    EXPECT_EQ(TRegistryKey::OpenCurrentUser(kKey)->ReadString("hostname"), "abc");
+}
+
 TEST(Registry, AValueOfAnotherTypeIsRefusedOrUnreadable) {
     TempConfigHome home;
     home.WriteSettings("hostname=dword:5\nport=string:\"110\"\n");

@@ -26,15 +26,15 @@ TEST(StrToInt, ParsesSignedDecimal) {
 }
 
 TEST(StrToInt, RefusesWhatIsNotAWholeDecimalNumber) {
-    const char* cases[] = {"", "abc", "12abc", "1 ", "0x10", "$10", "--1", "+-1", "+", "-",
-                           "2147483648", "-2147483649", "1.5"};
+    const char* cases[] = {"",    "abc", "12abc", "1 ",         "0x10",        "$10", "--1",
+                           "+-1", "+",   "-",     "2147483648", "-2147483649", "1.5"};
     for (const char* text : cases) {
         try {
             StrToInt(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const EConvertError& error) {
-            EXPECT_EQ(error.Message, "'" + std::string(text) + "'" +
-                                         ShiftJis(u8" は整数ではありません"));
+            EXPECT_EQ(error.Message,
+                      "'" + std::string(text) + "'" + ShiftJis(u8" は整数ではありません"));
         }
     }
 }
