@@ -8,8 +8,9 @@
 // The name used when a part names no file, or names nothing usable.
 inline constexpr std::string_view kFallbackAttachmentName = "text.tmp";
 
-// Keeps the last path component of a name (after "/" or "\"), without a drive letter and
-// without control characters; "", "." and ".." give the fallback name.
+// Keeps the last path component of a name (after "/" or "\", a Shift-JIS character's second
+// byte excepted), without a drive letter and without control characters; "", "." and ".." give
+// the fallback name.
 std::string SafeAttachmentName(std::string_view name);
 
 // The name itself when nothing of that name is in the folder, else the first free name
