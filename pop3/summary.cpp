@@ -13,8 +13,8 @@ std::string_view WithoutLineEnd(std::string_view line) {
 }
 
 // The text from a 0-based position on, empty when the line is shorter.
-std::string From(std::string_view text, std::size_t position,
-                 std::size_t count = std::string_view::npos) {
+std::string TextFrom(std::string_view text, std::size_t position,
+                     std::size_t count = std::string_view::npos) {
     return position < text.size() ? std::string(text.substr(position, count)) : std::string();
 }
 
@@ -26,11 +26,11 @@ bool TakeSummaryLine(TSummary& summary, std::string_view line) {
     const std::string_view text = WithoutLineEnd(line);
     // Subject and From keep the blank after the colon; the Message-ID drops it.
     if (line.starts_with("Subject:"))
-        summary.Subject = From(text, 8);
+        summary.Subject = TextFrom(text, 8);
     if (line.starts_with("From:"))
-        summary.From = From(text, 5);
+        summary.From = TextFrom(text, 5);
     if (line.starts_with("Message-ID:"))
-        summary.MessageId = From(text, 12, kMessageIdCap);
+        summary.MessageId = TextFrom(text, 12, kMessageIdCap);
     if (text == ".")
         return false;
     summary.Header.Add(std::string(text));
