@@ -1,0 +1,269 @@
+#include "message_parser.h"
+
+#include "attachment_files.h"
+#include "attachment_names.h"
+#include "runtime.h"
+
+#include <string_view>
+
+namespace {
+
+// Numbers the temporary files of every parser in the program; it only grows, so a run never
+// reuses a number it has handed out.
+int TempFileCount = 0;
+
+constexpr int kProgressLevel = 1;
+constexpr std::size_t kFieldCap = 256;
+
+// Letter case is folded for ASCII only: Shift-JIS bytes stay as they are.
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The line from a 0-based position on, at most kFieldCap characters.
+std::string FieldValue(std::string_view line, std::size_t position) {
+    return position < line.size() ? std::string(line.substr(position, kFieldCap)) : std::string();
+}
+
+std::string_view FirstWord(std::string_view line) {
+    return line.substr(0, line.find(' '));
+}
+
+// The text between the first and the second double quote; the rest of the line after a single
+// one; empty without any.
+std::string QuotedName(std::string_view line) {
+    const auto open = line.find('"');
+    if (open == std::string_view::npos)
+        return {};
+    const std::string_view rest = line.substr(open + 1);
+    return std::string(rest.substr(0, rest.find('"')));
+}
+
+// The separator text after "boundary=": a quoted text up to its closing quote, or a bare one
+// up to the next parameter (";") or white space.
+std::string CutBoundary(std::string_view rest) {
+    const auto start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    rest.remove_prefix(start);
+    if (rest.front() == '"') {
+        rest.remove_prefix(1);
+        return std::string(rest.substr(0, rest.find('"')));
+    }
+    return std::string(rest.substr(0, rest.find_first_of("; \t")));
+}
+
+// An empty separator is contained in no line.
+bool IsSeparator(std::string_view line, std::string_view boundary) {
+    return !boundary.empty() && Contains(line, boundary);
+}
+
+// The closing separator carries "--" after the boundary, so within its last four characters.
+bool IsClosingSeparator(std::string_view line) {
+    return Contains(line.substr(line.size() < 4 ? 0 : line.size() - 4), "--");
+}
+
+// The coder keeps plain pointers to its streams; they must not outlive the files.
+class TCoderStreams {
+public:
+    TCoderStreams(TKestUUProcessor& coder, TStream& input, TStream& output)
+        : coder_(coder) {
+        coder_.InputStream = &input;
+        coder_.OutputStream = &output;
+    }
+    ~TCoderStreams() {
+        coder_.InputStream = nullptr;
+        coder_.OutputStream = nullptr;
+    }
+    TCoderStreams(const TCoderStreams&) = delete;
+    TCoderStreams& operator=(const TCoderStreams&) = delete;
+
+private:
+    TKestUUProcessor& coder_;
+};
+
+} // namespace
+
+void TMessageParser::ResetForFetch() {
+    TransferEncoding.clear();
+    message_.Boundary.clear();
+    PartFileName.clear();
+    PartMode = pmHeader;
+}
+
+void TMessageParser::ParseMessage(const TLineSource& source) {
+    LineIndex = 0;
+    message_.Header.Clear();
+    message_.Body.Clear();
+    message_.RawBody.Clear();
+    message_.Attachments.Clear();
+    message_.Subject.clear();
+    message_.From.clear();
+    message_.ContentType.clear();
+    message_.MessageId.clear();
+    host_.ClearLineCount();
+
+    // Once the response has ended the source is not asked again: it would wait for more.
+    bool ended = false;
+    const TLineSource untilEnd = [&]() -> std::optional<std::string> {
+        if (ended)
+            return std::nullopt;
+        std::optional<std::string> line = source();
+        ended = !line;
+        return line;
+    };
+    ParseHeader(untilEnd, message_);
+    while (std::optional<std::string> line = untilEnd())
+        message_.RawBody.Add(std::move(*line));
+    BuildBody();
+}
+
+void TMessageParser::BuildBody() {
+    if (Contains(Upper(message_.ContentType), "MULTIPART")) {
+        ParseMultipart();
+    } else if (!host_.ParseSinglePart()) {
+        message_.Body = message_.RawBody;
+    } else if (Contains(Upper(TransferEncoding), "BASE64")) {
+        PartMode = pmFile;
+        ExtractPart();
+        if (message_.Attachments.empty())
+            throw Exception("Base64 message body without content");
+        message_.Body.LoadFromFile(host_.AttachFolder() + message_.Attachments.front());
+    } else {
+        ExtractPart();
+    }
+}
+
+bool TMessageParser::TakeHeaderLine(const std::string& line, TMailMessage& target) {
+    if (PartMode == pmHeader)
+        message_.Header.Add(line);
+    if (line.empty())
+        return false;
+    const std::string upper = Upper(line);
+    const std::string_view word = FirstWord(upper);
+    if (word == "SUBJECT:")
+        message_.Subject = FieldValue(line, 8); // keeps the blank after the colon
+    else if (word == "FROM:")
+        message_.From = FieldValue(line, 6);
+    else if (word == "CONTENT-TYPE:")
+        message_.ContentType = FieldValue(line, 14);
+    else if (word == "MESSAGE-ID:")
+        message_.MessageId = FieldValue(line, 12);
+    // Parameters are looked for on every line, so a folded one is found too.
+    if (const auto at = upper.find("BOUNDARY="); at != std::string::npos)
+        target.Boundary = CutBoundary(std::string_view(line).substr(at + 9));
+    if (Contains(upper, "CONTENT-TRANSFER-ENCODING"))
+        TransferEncoding = FieldValue(line, 27);
+    if (Contains(upper, "NAME"))
+        PartFileName = QuotedName(line);
+    return true;
+}
+
+void TMessageParser::ParseHeader(const TLineSource& source, TMailMessage& target) {
+    while (const std::optional<std::string> line = source())
+        if (!TakeHeaderLine(*line, target))
+            break;
+    if (PartMode == pmHeader)
+        PartMode = pmBody;
+}
+
+void TMessageParser::ParseHeader(TMailMessage& target) {
+    while (LineIndex < message_.RawBody.Count())
+        if (!TakeHeaderLine(message_.RawBody[LineIndex++], target))
+            break;
+    if (PartMode == pmHeader)
+        PartMode = pmBody;
+}
+
+void TMessageParser::ParseMultipart() {
+    const std::string& boundary = message_.Boundary;
+    if (boundary.empty())
+        throw Exception("Multipart message without a boundary");
+    // The preamble before the first separator is not shown.
+    for (;;) {
+        if (LineIndex >= message_.RawBody.Count())
+            throw Exception("Multipart message without a separator line");
+        if (IsSeparator(message_.RawBody[LineIndex++], boundary))
+            break;
+    }
+    // Boundaries of nested multiparts land here and are not followed.
+    TMailMessage nested;
+    bool closed = false;
+    do {
+        ParseHeader(nested);
+        closed = ExtractPart();
+    } while (LineIndex < message_.RawBody.Count() && !closed);
+}
+
+bool TMessageParser::ExtractPart() {
+    const std::string folder = host_.AttachFolder();
+    std::string tempPath;
+    std::unique_ptr<TFileStream> temp;
+    if (PartMode == pmFile) {
+        ++TempFileCount;
+        tempPath = folder + "Temp" + std::to_string(TempFileCount) + ".mme";
+        temp = CreateReplacing(tempPath);
+    }
+    host_.Report(kProgressLevel, "Extracting file");
+    if (LineIndex >= message_.RawBody.Count()) {
+        if (temp)
+            temp->Flush();
+        return false;
+    }
+
+    bool closing = false;
+    while (LineIndex < message_.RawBody.Count()) {
+        const std::string& line = message_.RawBody[LineIndex++];
+        if (IsSeparator(line, message_.Boundary)) {
+            closing = IsClosingSeparator(line);
+            break;
+        }
+        if (temp)
+            temp->WriteLine(line);
+        else
+            message_.Body.Add(line);
+        host_.LinePassedOn();
+    }
+
+    if (temp) {
+        temp->Flush(); // a failure to store the part is raised here, not lost at closing
+        const bool empty = temp->Size() == 0;
+        temp.reset();
+        if (!empty)
+            ExtractFile(tempPath);
+    }
+    PartMode = pmFile;
+    return closing;
+}
+
+void TMessageParser::ExtractFile(const std::string& tempPath) {
+    const std::string folder = host_.AttachFolder();
+    PartFileName = FreeAttachmentName(folder, SafeAttachmentName(PartFileName));
+    host_.DecodeStarting(PartFileName);
+    PartFileName = SafeAttachmentName(PartFileName);
+    message_.Body.Add("\r\nFile \"" + PartFileName + "\" extracted");
+    message_.Attachments.Add(PartFileName);
+
+    const std::string target = folder + PartFileName;
+    const bool uuencoded = Contains(TransferEncoding, "X-UUENCODE");
+    if (!uuencoded && !Contains(Upper(TransferEncoding), "BASE64")) {
+        // A failed move leaves the part in its temporary file.
+        MoveWithoutReplacing(tempPath, target);
+        return;
+    }
+    TFileStream input(tempPath, TFileStream::TMode::fmOpenRead);
+    const std::unique_ptr<TFileStream> output = CreateReplacing(target);
+    TKestUUProcessor& coder = host_.Coder();
+    const TCoderStreams streams(coder, input, *output);
+    coder.Method = uuencoded ? uuCode : uuMime;
+    host_.Report(kProgressLevel, "Decoding file");
+    coder.Decode();
+}

@@ -1,0 +1,106 @@
+#include "summary.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct SummaryCase {
+    const char* name;
+    std::vector<std::string> lines; // as received, up to and with the "." line
+    std::string subject;
+    std::string from;
+    std::string messageId;
+    TExStringList header;
+};
+
+TEST(TakeSummaryLine, FieldsAndHeaderFollowTheLineRules) {
+    const std::string longId(300, 'i');
+    const SummaryCase cases[] = {
+        {"subject and from keep the blank after the colon",
+         {"Subject: hello\r\n", "From: a@b\r\n", ".\r\n"},
+         " hello",
+         " a@b",
+         "",
+         {"Subject: hello", "From: a@b"}},
+        {"other letter cases are not matched",
+         {"SUBJECT: x\r\n", "subject: y\r\n", "FROM: z\r\n", "Message-Id: <m>\r\n", ".\r\n"},
+         "",
+         "",
+         "",
+         {"SUBJECT: x", "subject: y", "FROM: z", "Message-Id: <m>"}},
+        {"message id loses the blank and the line end",
+         {"Message-ID: <1@x>\r\n", ".\r\n"},
+         "",
+         "",
+         "<1@x>",
+         {"Message-ID: <1@x>"}},
+        {"message id is capped at 256 characters",
+         {"Message-ID: " + longId + "\r\n", ".\r\n"},
+         "",
+         "",
+         longId.substr(0, 256),
+         {"Message-ID: " + longId}},
+        {"a later line overwrites, a folded line is not joined",
+         {"Subject: first\r\n", "Subject: second\r\n", " continued\r\n", ".\r\n"},
+         " second",
+         "",
+         "",
+         {"Subject: first", "Subject: second", " continued"}},
+        {"bare LF ends lose only the LF",
+         {"Subject: lf\n", "From: f\n", "Message-ID: <lf>\n", ".\n"},
+         " lf",
+         " f",
+         "<lf>",
+         {"Subject: lf", "From: f", "Message-ID: <lf>"}},
+        {"field names with nothing after them give empty values",
+         {"Subject:\r\n", "From:\r\n", "Message-ID:\r\n", ".\r\n"},
+         "",
+         "",
+         "",
+         {"Subject:", "From:", "Message-ID:"}},
+        {"empty line before the end is kept, dot-started lines are not the end",
+         {"X: 1\r\n", "..x\r\n", ". \r\n", "\r\n", ".\r\n"},
+         "",
+         "",
+         "",
+         {"X: 1", "..x", ". ", ""}},
+    };
+    for (const SummaryCase& c : cases) {
+        TSummary summary;
+        summary.Bytes = 7;
+        std::size_t taken = 0;
+        while (taken < c.lines.size() && TakeSummaryLine(summary, c.lines[taken]))
+            ++taken;
+        EXPECT_EQ(taken, c.lines.size() - 1) << c.name << ": the \".\" line ends the response";
+        EXPECT_EQ(summary.Subject, c.subject) << c.name;
+        EXPECT_EQ(summary.From, c.from) << c.name;
+        EXPECT_EQ(summary.MessageId, c.messageId) << c.name;
+        EXPECT_EQ(summary.Header, c.header) << c.name;
+        EXPECT_EQ(summary.Bytes, 7) << c.name;
+    }
+}
+
+TEST(TakeSummaryLine, ShortLinesAreSafe) {
+    const struct {
+        const char* name;
+        std::string line;
+        bool more;
+        std::string stored;
+    } cases[] = {
+        {"nothing at all", "", true, ""},         {"only LF", "\n", true, ""},
+        {"only CR LF", "\r\n", true, ""},         {"lone CR stays", "\r", true, "\r"},
+        {"dot without line end", ".", false, ""}, {"dot with LF", ".\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        TSummary summary;
+        EXPECT_EQ(TakeSummaryLine(summary, c.line), c.more) << c.name;
+        if (c.more)
+            EXPECT_EQ(summary.Header, TExStringList{c.stored}) << c.name;
+        else
+            EXPECT_TRUE(summary.Header.empty()) << c.name;
+    }
+}
+
+} // namespace
