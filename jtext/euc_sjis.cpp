@@ -1,8 +1,7 @@
-#include "byte_scan.h"
+#include "chunked_output.h"
 #include "kanji_convert.h"
-#include "kanji_pairs.h"
-
-#include <cstring>
+#include "pair_tables.h"
+#include "wide_steps.h"
 
 namespace rudiraru {
 
@@ -10,83 +9,78 @@ namespace {
 
 constexpr unsigned char EucKanaLead = 0x8E;
 
-struct Walk {
-    explicit Walk(std::string_view text, std::size_t capacity)
-        : in(reinterpret_cast<const unsigned char*>(text.data()))
-        , size(text.size())
-        , result(capacity, '\0')
-        , out(reinterpret_cast<unsigned char*>(result.data())) {}
-
-    void CopyAsciiRun() {
-        const std::size_t run = scan::AsciiRun(in + i, size - i);
-        std::memcpy(out, in + i, run);
-        out += run;
-        i += run;
-    }
-
-    // Whether the byte at i has a second byte after it.
-    bool HasSecond() const { return i + 1 < size && in[i + 1] >= 0x21; }
-
-    std::string Finish() {
-        result.resize(std::size_t(out - reinterpret_cast<unsigned char*>(result.data())));
-        return std::move(result);
-    }
-
-    const unsigned char* in;
-    std::size_t size;
-    std::size_t i = 0;
-    std::string result;
-    unsigned char* out;
-};
+const unsigned char* Bytes(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 } // namespace
 
 std::string EucToSjis(std::string_view text) {
-    Walk w(text, text.size());
-    while (w.i < w.size) {
-        const unsigned char x = w.in[w.i];
-        if (x < 0x80) {
-            w.CopyAsciiRun();
-        } else if (x == 0x80 || x == 0xFF) {
-            *w.out++ = x;
-            ++w.i;
+    const unsigned char* in = Bytes(text);
+    const std::size_t size = text.size();
+    // Nothing grows: half-width katakana shrink, pairs stay pairs.
+    ChunkedOutput output(size);
+    unsigned char* out = output.Begin();
+    std::size_t i = 0;
+    while (i < size) {
+        out = output.Room(out);
+        if (i + 2 * wide::Width <= size) {
+            // Plain text and kanji take turns; trying both each time costs less than guessing.
+            const std::size_t ascii = wide::CopyAscii(in + i, out);
+            i += ascii;
+            out += ascii;
+            const std::size_t pairs = wide::EucPairsToSjis(in + i, out);
+            i += pairs;
+            out += pairs;
+            if (ascii + pairs != 0)
+                continue;
+        }
+        const unsigned char x = in[i];
+        if (x <= 0x80 || x == 0xFF) {
+            *out++ = x;
+            ++i;
         } else if (x == EucKanaLead) {
             // Half-width katakana are one byte in Shift-JIS.
-            if (++w.i < w.size)
-                *w.out++ = w.in[w.i++];
-        } else if (w.HasSecond()) {
-            const BytePair sjis = JisPairToSjis(x & 0x7F, w.in[w.i + 1] & 0x7F);
-            *w.out++ = sjis.first;
-            *w.out++ = sjis.second;
-            w.i += 2;
+            if (++i < size)
+                *out++ = in[i++];
+        } else if (i + 1 < size && in[i + 1] >= 0x21) {
+            const BytePair sjis = JisToSjisTable(x & 0x7F, in[i + 1] & 0x7F);
+            out[0] = sjis.first;
+            out[1] = sjis.second;
+            out += 2;
+            i += 2;
         } else {
-            ++w.i;
+            ++i; // a first byte without its second
         }
     }
-    return w.Finish();
+    return output.Finish(out);
 }
 
 std::string SjisToEuc(std::string_view text) {
-    // A half-width katakana byte doubles; nothing else grows.
-    Walk w(text, 2 * text.size());
-    while (w.i < w.size) {
-        const unsigned char x = w.in[w.i];
+    const unsigned char* in = Bytes(text);
+    const std::size_t size = text.size();
+    std::string result;
+    result.reserve(size + size / 8 + 16); // half-width katakana double
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char x = in[i];
         if (x < 0x80) {
-            w.CopyAsciiRun();
+            result += char(x);
+            ++i;
         } else if (IsHalfKana(x)) {
-            *w.out++ = EucKanaLead;
-            *w.out++ = x;
-            ++w.i;
-        } else if (w.HasSecond()) {
-            const BytePair jis = SjisPairToJis(x, w.in[w.i + 1]);
-            *w.out++ = jis.first | 0x80;
-            *w.out++ = jis.second | 0x80;
-            w.i += 2;
+            result += char(EucKanaLead);
+            result += char(x);
+            ++i;
+        } else if (i + 1 < size && in[i + 1] >= 0x21) {
+            const BytePair jis = SjisPairToJis(x, in[i + 1]);
+            result += char(jis.first | 0x80);
+            result += char(jis.second | 0x80);
+            i += 2;
         } else {
-            ++w.i;
+            ++i; // a first byte without its second
         }
     }
-    return w.Finish();
+    return result;
 }
 
 } // namespace rudiraru

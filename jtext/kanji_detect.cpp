@@ -14,25 +14,6 @@ bool IsControl(unsigned char byte) {
     return byte < 0x08 || byte == 0xFF;
 }
 
-bool Within(unsigned char byte, unsigned char low, unsigned char high) {
-    return byte >= low && byte <= high;
-}
-
-// How many leading bytes decide nothing: 0x08 to 0x7F apart from ESC.
-std::size_t QuietRun(const unsigned char* bytes, std::size_t size) {
-    constexpr std::uint64_t Escs = scan::Ones * Esc;
-    std::size_t i = 0;
-    while (i + 8 <= size) {
-        const std::uint64_t word = scan::Load(bytes + i);
-        if ((word & scan::Highs) | scan::AnyBelow(word, 0x08) | scan::AnyZero(word ^ Escs))
-            break;
-        i += 8;
-    }
-    while (i < size && Within(bytes[i], 0x08, 0x7F) && bytes[i] != Esc)
-        ++i;
-    return i;
-}
-
 class Detector {
 public:
     explicit Detector(std::string_view text)
@@ -46,7 +27,7 @@ public:
             return KanjiCode::NotText;
 
         while (Undecided() && i_ + 1 < size_) {
-            i_ += QuietRun(bytes_ + i_, size_ - 1 - i_);
+            i_ += scan::QuietRun(bytes_ + i_, size_ - 1 - i_);
             if (i_ + 1 >= size_)
                 break;
             Examine(bytes_[i_]);
