@@ -25,6 +25,11 @@ std::string EucToSjis(std::string_view text) {
     while (i < size) {
         out = output.Room(out);
         if (i + 2 * wide::Width <= size) {
+            if (const std::size_t handled = wide::EucTextToSjis(in + i, out)) {
+                i += handled;
+                out += handled;
+                continue;
+            }
             // Plain text and kanji take turns; trying both each time costs less than guessing.
             const std::size_t ascii = wide::CopyAscii(in + i, out);
             i += ascii;

@@ -83,6 +83,66 @@ inline std::size_t JisPairsToSjis(const unsigned char* in, unsigned char* out) {
     return detail::LeadingSet(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x20))) & ~std::size_t(1);
 }
 
+namespace detail {
+
+// A 16-bit mask, one bit per byte, as a vector with 0xFF in the bytes whose bit is set.
+inline __m128i ExpandMask(unsigned mask) {
+    const __m128i spread = _mm_set_epi64x((long long)((mask >> 8 & 0xFF) * 0x0101010101010101ULL),
+                                          (long long)((mask & 0xFF) * 0x0101010101010101ULL));
+    const __m128i bits = _mm_set1_epi64x(0x8040201008040201LL);
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+}
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
+}
+
+} // namespace detail
+
+// EUC-JP text of ASCII and kanji mixed, sixteen bytes at a time (fifteen when the last is a first
+// byte, so that no pair is split). Returns 0 for a block with anything else in it (half-width
+// katakana, 0x80, 0xFF, a first byte without a second byte of 0xA1 or above).
+inline std::size_t EucTextToSjis(const unsigned char* in, unsigned char* out) {
+    using namespace detail;
+    const __m128i bytes = Load(in);
+    const __m128i low = _mm_set1_epi8(char(0xA1));
+    const __m128i high = _mm_set1_epi8(char(0xFE));
+    const __m128i pairByte = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, low), bytes),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(bytes, high), bytes));
+    const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1))));
+    const unsigned pairs = unsigned(_mm_movemask_epi8(pairByte));
+    if ((ascii | pairs) != 0xFFFF)
+        return 0;
+    // First bytes lie at an even distance from the start of their run of pair bytes. Adding a
+    // run's start bit carries through the run and clears it, which picks out the runs that start
+    // at an even position.
+    constexpr unsigned Even = 0x5555;
+    const unsigned starts = pairs & ~(pairs << 1);
+    const unsigned evenRuns = pairs & ~(pairs + (starts & Even));
+    const unsigned firsts = (evenRuns & Even) | (pairs & ~evenRuns & ~Even);
+    const unsigned seconds = pairs & ~firsts;
+    // A first byte followed by an ASCII byte inside the block: the slow way pairs them.
+    if ((firsts & ~(pairs >> 1) & 0x7FFF) != 0)
+        return 0;
+
+    const __m128i jis = _mm_and_si128(bytes, _mm_set1_epi8(0x7F));
+    const __m128i before = _mm_slli_si128(jis, 1); // each byte's predecessor
+    // s1 = ((j1 + 1) >> 1) + (0x70, or 0xB0 above row 0x5E)
+    const __m128i upperRows = _mm_cmpgt_epi8(jis, _mm_set1_epi8(0x5E));
+    const __m128i s1 =
+        _mm_add_epi8(_mm_avg_epu8(jis, _mm_setzero_si128()),
+                     Select(upperRows, _mm_set1_epi8(char(0xB0)), _mm_set1_epi8(0x70)));
+    // s2 = j2 + 0x7E after an even j1; after an odd one j2 + 0x1F, or + 0x20 above 0x5F
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i oddBefore = _mm_cmpeq_epi8(_mm_and_si128(before, one), one);
+    const __m128i above5F = _mm_cmpgt_epi8(jis, _mm_set1_epi8(0x5F));
+    const __m128i oddStep = _mm_sub_epi8(_mm_set1_epi8(0x1F), above5F); // all ones: -1
+    const __m128i s2 = _mm_add_epi8(jis, Select(oddBefore, oddStep, _mm_set1_epi8(0x7E)));
+
+    Store(out, Select(ExpandMask(firsts), s1, Select(ExpandMask(seconds), s2, bytes)));
+    return 16 - (firsts >> 15);
+}
+
 // EUC-JP pairs (bytes 0xA1 to 0xFE) to Shift-JIS.
 inline std::size_t EucPairsToSjis(const unsigned char* in, unsigned char* out) {
     const __m128i bytes = detail::Load(in);
@@ -106,6 +166,9 @@ inline std::size_t JisPairsToSjis(const unsigned char*, unsigned char*) {
     return 0;
 }
 inline std::size_t EucPairsToSjis(const unsigned char*, unsigned char*) {
+    return 0;
+}
+inline std::size_t EucTextToSjis(const unsigned char*, unsigned char*) {
     return 0;
 }
 
