@@ -1,6 +1,7 @@
 #include "message_window.h"
 #include "message_window_delivery.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -107,6 +108,18 @@ private:
     std::vector<LONG_PTR> extra_;
     std::map<int, UINT_PTR> timers_; // Qt's timer id -> the window's timer id
     int depth_ = 0;
+};
+
+// Sees every event the application object delivers on the GUI thread.
+class DeliveryCounter : public QObject {
+public:
+    std::uint64_t Delivered = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        ++Delivered;
+        return false;
+    }
 };
 
 struct ClassRecord {
@@ -249,7 +262,22 @@ void ProcessMessages() {
 }
 
 void WaitMessage() {
+    static auto* counter = [] {
+        auto* filter = new DeliveryCounter;
+        QCoreApplication::instance()->installEventFilter(filter);
+        return filter;
+    }();
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    const std::uint64_t before = counter->Delivered;
+    // Qt may deliver the posted events it finds and then block: a posted event that ended the
+    // caller's wait must not leave it asleep until some later event.
+    const auto connection =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (counter->Delivered != before)
+                dispatcher->wakeUp();
+        });
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(connection);
 }
 
 } // namespace win

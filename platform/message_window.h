@@ -71,8 +71,9 @@ bool KillTimer(HWND window, UINT_PTR id);
 
 // Dispatches every message pending for this thread, returning when none is left.
 void ProcessMessages();
-// Blocks, without using the processor, until the thread's next message, timer or socket event
-// arrives, and dispatches it together with whatever else is pending then.
+// Dispatches what is pending; when there was nothing, blocks without using the processor until
+// the thread's next message, timer or socket event arrives, and dispatches that. Either way the
+// caller may look at its flags again afterwards.
 void WaitMessage();
 
 } // namespace win

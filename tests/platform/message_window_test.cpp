@@ -114,6 +114,16 @@ TEST_F(MessageWindow, WaitMessageSleepsUntilAMessageFromAnotherThread) {
     DestroyWindow(window);
 }
 
+TEST_F(MessageWindow, WaitMessageReturnsAfterDeliveringWhatWasPending) {
+    const HWND window = MakeWindow("PendingTestClass");
+    PostMessage(window, 1125, 3, 4);
+    // Nothing else will ever arrive: a wait that delivered the message and then blocked would
+    // never return.
+    WaitMessage();
+    EXPECT_EQ(received, (std::vector<Received>{{window, 1125, 3, 4}}));
+    DestroyWindow(window);
+}
+
 LRESULT DestroySelf(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Record(window, message, wParam, lParam);
     DestroyWindow(window);
