@@ -103,6 +103,7 @@ void Lookup(HWND window, UINT message, HANDLE request, const std::string& name, 
     detail::PostPreparedMessage(window, message, request, lParam, [entry = std::move(entry), buf] {
         if (entry.error == 0)
             LayOut(entry, buf);
+        return true;
     });
 }
 

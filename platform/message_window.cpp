@@ -21,7 +21,7 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 class MessageEvent : public QEvent {
 public:
-    MessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> prepare)
+    MessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::function<bool()> prepare)
         : QEvent(kMessageEvent)
         , Message(message)
         , WParam(wParam)
@@ -31,7 +31,7 @@ public:
     UINT Message;
     WPARAM WParam;
     LPARAM LParam;
-    std::function<void()> Prepare;
+    std::function<bool()> Prepare;
 };
 
 class Window : public QObject {
@@ -82,9 +82,8 @@ protected:
         if (event->type() != kMessageEvent)
             return QObject::event(event);
         auto* message = static_cast<MessageEvent*>(event);
-        if (procedure_ && message->Prepare)
-            message->Prepare();
-        Dispatch(message->Message, message->WParam, message->LParam);
+        if (procedure_ && (!message->Prepare || message->Prepare()))
+            Dispatch(message->Message, message->WParam, message->LParam);
         return true;
     }
 
@@ -233,7 +232,7 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool detail::PostPreparedMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
-                                 std::function<void()> prepare) {
+                                 std::function<bool()> prepare) {
     auto& registry = Windows();
     // Held while posting, so the window cannot be destroyed in between on the GUI thread.
     std::lock_guard lock(registry.mutex);

@@ -1,7 +1,8 @@
 #pragma once
-// For the platform's own producers of messages (host lookups): a message with a step that runs
-// on the window's thread right before its procedure sees it, and only if the window still
-// exists then, so a result can be written into memory that lives as long as the window.
+// For the platform's own producers of messages: a message with a step that runs on the window's
+// thread right before its procedure would see it, and only if the window still exists then.
+// The step may write a result into memory that lives as long as the window (host lookups), or
+// withdraw the message by returning false (events of a socket closed in the meantime).
 
 #include "message_window.h"
 
@@ -10,6 +11,6 @@
 namespace win::detail {
 
 bool PostPreparedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         std::function<void()> prepare);
+                         std::function<bool()> prepare);
 
 } // namespace win::detail

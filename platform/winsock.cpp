@@ -1,5 +1,6 @@
 #include "winsock_posix.h"
 
+#include "message_window_delivery.h"
 #include "winsock_errno.h"
 
 #include <QSocketNotifier>
@@ -13,10 +14,12 @@ namespace win {
 namespace {
 
 int startups = 0;
+std::uint64_t lastSerial = 0;
 
 // A socket's registration for notifications. The notifiers are enabled only while their event
 // can be posted: an unconnected socket polls as hung up, and a reported close stays readable.
 struct SocketState {
+    std::uint64_t serial = 0; // tells this socket from a later one with the same descriptor
     HWND window = 0;
     UINT message = 0;
     long events = 0;
@@ -47,9 +50,17 @@ int FailFromErrno() {
     return Fail(detail::WinsockError(errno));
 }
 
+// Events still queued when their socket is closed are withdrawn: the descriptor, and so the
+// handle, may already belong to the next socket.
 void Post(SOCKET s, const SocketState& state, long event, int error) {
-    if (state.events & event)
-        PostMessage(state.window, state.message, s, (static_cast<LPARAM>(error) << 16) | event);
+    if (!(state.events & event))
+        return;
+    detail::PostPreparedMessage(state.window, state.message, s,
+                                (static_cast<LPARAM>(error) << 16) | event,
+                                [s, serial = state.serial] {
+                                    const SocketState* now = Find(s);
+                                    return now && now->serial == serial;
+                                });
 }
 
 // Data and urgent data are watched only once a connection exists.
@@ -135,7 +146,7 @@ SOCKET socket(int af, int type, int protocol) {
     const int fd = ::socket(af, type | SOCK_CLOEXEC, protocol);
     if (fd < 0)
         return FailFromErrno(), INVALID_SOCKET;
-    Sockets()[static_cast<SOCKET>(fd)] = {};
+    Sockets()[static_cast<SOCKET>(fd)].serial = ++lastSerial;
     return static_cast<SOCKET>(fd);
 }
 
@@ -193,7 +204,9 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
         ::accept4(static_cast<int>(s), reinterpret_cast<::sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0)
         return FailFromErrno(), INVALID_SOCKET;
-    Sockets()[static_cast<SOCKET>(fd)].connected = true;
+    SocketState& state = Sockets()[static_cast<SOCKET>(fd)];
+    state.serial = ++lastSerial;
+    state.connected = true;
     if (addr && addrlen && *addrlen >= static_cast<int>(sizeof(sockaddr_in))) {
         sockaddr_in address{};
         address.sin_family = static_cast<short>(peer.sin_family);
