@@ -71,9 +71,7 @@ void TCorlink::DestroyComponent() {
     }
 }
 
-void TCorlink::ReportStatus(int Level, std::string_view Status) {
-    if (Level > ReportLevel)
-        return;
+void TCorlink::Report(std::string_view Status) {
     LastStatus = Status;
     if (FComponentDestroying || !OnStatus)
         return;
@@ -267,7 +265,6 @@ void TCorlink::TimerOn() {
     if (TimeOut < 0)
         throw ERangeError();
     FTimerDue = true;
-    FTimerStart = std::chrono::steady_clock::now();
 }
 
 // Only a wait can deliver the timer, so it is armed when the operation first waits; an
@@ -293,11 +290,11 @@ void TCorlink::TimerTriggered(TObject*) {
     Abort();
 }
 
-int TCorlink::RemainingTime() const {
+int TCorlink::RemainingTime(std::chrono::steady_clock::time_point Start) const {
     if (TimeOut == 0)
         return -1;
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - FTimerStart)
+                           std::chrono::steady_clock::now() - Start)
                            .count();
     return static_cast<int>(std::max<std::int64_t>(TimeOut - spent, 0));
 }

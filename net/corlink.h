@@ -42,7 +42,11 @@ public:
     void ResolveHost();
     void RequestCloseSocket();
     void HandleNotification(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam);
-    void ReportStatus(int Level, std::string_view Status);
+    // Levels 1, 4 and 8; a text reaches OnStatus only when its level is at most ReportLevel.
+    void ReportStatus(int Level, std::string_view Status) {
+        if (Level <= ReportLevel)
+            Report(Status);
+    }
 
     void SendBuffer(const char* Buffer, std::uint16_t Length);
     void Write(const std::string& Text);
@@ -121,17 +125,17 @@ private:
     // A socket into SocketHandle, registered for notifications; raises ERangeError for a handle
     // that does not fit 16 bits.
     void OpenSocket(int Protocol, bool ResetOnClose);
+    void Report(std::string_view Status);
     void ReleaseWinsock();
     void RaiseSocketError(int ErrorNo, int Tolerated);
     void SendBytes(const char* Buffer, std::size_t Length);
     void ArmTimer();
-    // Milliseconds of TimeOut left since TimerOn; -1 without a time-out.
-    int RemainingTime() const;
+    // Milliseconds of TimeOut left since Start; -1 without a time-out.
+    int RemainingTime(std::chrono::steady_clock::time_point Start) const;
     // Pumps the thread's messages, sleeping between events, until Done holds.
     template <class Done> void WaitUntil(Done done);
 
     bool FComponentDestroying = false;
     bool FTimerDue = false; // between TimerOn and TimerOff
     bool FWinsockStarted = false;
-    std::chrono::steady_clock::time_point FTimerStart;
 };

@@ -37,6 +37,7 @@ void TCorlink::Writeln(const std::string& Text) {
 void TCorlink::SendBytes(const char* Buffer, std::size_t Length) {
     ReportStatus(4, "Sending Buffer");
     TimerOn();
+    const auto start = std::chrono::steady_clock::now();
     TimerOffGuard guard(*this);
     if (!Canceled) {
         if (Length > 0xFFFF)
@@ -54,7 +55,7 @@ void TCorlink::SendBytes(const char* Buffer, std::size_t Length) {
             RaiseSocketError(Transport->LastError(), win::WSAEWOULDBLOCK);
             // The peer is not taking data: sleep until it does rather than retry at once, and
             // let the time-out end a peer that never does. No messages are processed here.
-            if (!Transport->WaitWritable(RemainingTime()))
+            if (!Transport->WaitWritable(RemainingTime(start)))
                 TimerTriggered(Timer.get());
         }
     }
