@@ -1,0 +1,43 @@
+#include "line_input.h"
+
+#include "runtime.h"
+
+#include <algorithm>
+#include <cstring>
+
+TLineInput::TLineInput()
+    : FData(new char[Capacity]) {}
+
+bool TLineInput::TakeLine(std::string& Line) {
+    const std::size_t limit = std::min(FEnd, FBegin + MaxLine);
+    const char* start = FData.get() + FBegin + FScanned;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', limit - FBegin - FScanned));
+    if (lf) {
+        const char* first = FData.get() + FBegin;
+        Line.assign(first, lf + 1);
+        FBegin += static_cast<std::size_t>(lf + 1 - first);
+        FScanned = 0;
+        if (FBegin == FEnd)
+            FBegin = FEnd = 0;
+        return true;
+    }
+    FScanned = limit - FBegin;
+    if (FScanned == MaxLine) {
+        FBegin += MaxLine;
+        FScanned = 0;
+        throw ERangeError();
+    }
+    return false;
+}
+
+int TLineInput::Fill(TTransport& Transport) {
+    if (FBegin > 0 && Capacity - FEnd < MinRead) {
+        std::memmove(FData.get(), FData.get() + FBegin, FEnd - FBegin);
+        FEnd -= FBegin;
+        FBegin = 0;
+    }
+    const int count = Transport.Read(FData.get() + FEnd, static_cast<int>(Capacity - FEnd));
+    if (count > 0)
+        FEnd += static_cast<std::size_t>(count);
+    return count;
+}

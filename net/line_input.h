@@ -1,0 +1,36 @@
+#pragma once
+// Bytes taken from the transport but not yet handed out as lines. Lines are cut here, so the
+// socket is read in large blocks rather than peeked once per line.
+
+#include "transport.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class TLineInput {
+public:
+    // The most a line may hold, its LF included.
+    static constexpr std::size_t MaxLine = 65536;
+
+    TLineInput();
+
+    // Moves the next complete line, line end included, into Line. False when no line is
+    // complete yet. MaxLine bytes without an LF are dropped and raise ERangeError.
+    bool TakeLine(std::string& Line);
+    // One read from the transport into the free space, never less than 16 KiB of it; the
+    // transport's result.
+    int Fill(TTransport& Transport);
+
+    bool Empty() const { return FBegin == FEnd; }
+    void Clear() { FBegin = FEnd = FScanned = 0; }
+
+private:
+    static constexpr std::size_t Capacity = 2 * MaxLine;
+    static constexpr std::size_t MinRead = 16 * 1024;
+
+    std::unique_ptr<char[]> FData;
+    std::size_t FBegin = 0;
+    std::size_t FEnd = 0;
+    std::size_t FScanned = 0; // bytes after FBegin known to hold no LF
+};
