@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "display_codec.h"
+#include "exception_display.h"
 #include "runtime.h"
 
 #include <QMessageBox>

@@ -2,6 +2,8 @@
 // The working window: login fields, message count, number fields, From and Subject, the text
 // area, the menu and the status bar, with the settings kept between runs.
 
+#include "nkf32.h"
+
 #include <QMainWindow>
 #include <cstdint>
 #include <string>
@@ -38,6 +40,19 @@ public:
     std::int32_t ViewType = 2;
     std::int32_t MailCount = 0;
 
+    // The converter: the external library when the start-up probe found it whole, else the
+    // built-in one. Chosen once, at creation.
+    bool NkfAvailable = false;
+    std::string NkfVersion;
+    // The raw From and Subject of the message on show, encoded words still encoded.
+    std::string CurrentFrom;
+    std::string CurrentSubject;
+
+    void LoadExternalConverter();
+    std::string NkfConvertHeader(const std::string& value);
+    void ShowFromSubject();
+    std::string ConvertBodyText(const std::string& body);
+
     // The one line of the status bar, as Shift-JIS text; each call replaces it.
     void SetStatusText(const std::string& text);
     const std::string& StatusText() const { return statusText_; }
@@ -61,6 +76,11 @@ private:
     void CreateMenu();
     void SetViewType(std::int32_t viewType);
 
+    std::string NkfConvert(const char* options, const std::string& input);
+
+    decltype(&::GetNkfVersion) getNkfVersion_ = nullptr;
+    decltype(&::SetNkfOption) setNkfOption_ = nullptr;
+    decltype(&::NkfConvert) nkfConvert_ = nullptr;
     std::string statusText_;
     QLabel* statusLabel_;
     QActionGroup* viewOptions_;

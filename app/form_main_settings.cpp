@@ -15,6 +15,7 @@ constexpr std::string_view kSettingsKey = "\\Software\\n.okavo\\Pelmora";
 } // namespace
 
 void TFormMain::FormCreate() {
+    LoadExternalConverter();
     PortNumber = 110;
     ViewType = 2;
     MailCount = 0;

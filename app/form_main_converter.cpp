@@ -1,0 +1,112 @@
+// Which converter turns From, Subject and body into Shift-JIS for display: the external library
+// when it is found whole at start-up, otherwise the built-in one.
+
+#include "display_codec.h"
+#include "form_main.h"
+#include "module_loader.h"
+#include "rudiraru.h"
+#include "runtime.h"
+
+#include <QLineEdit>
+#include <cctype>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Raised and caught inside the probe only: it says why the library is not used.
+class ENkf32Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+template <class Function> Function Find(win::HMODULE module, const char* name) {
+    const win::FARPROC function = win::GetProcAddress(module, name);
+    if (!function)
+        throw ENkf32Error("'" + std::string(name) + "' not found.");
+    return reinterpret_cast<Function>(function);
+}
+
+// The first "iso-2022-jp", in any letter case, written in capitals.
+void CapitaliseCharset(std::string& value) {
+    constexpr std::string_view charset = "ISO-2022-JP";
+    for (std::size_t at = 0; at + charset.size() <= value.size(); ++at) {
+        bool match = true;
+        for (std::size_t i = 0; i < charset.size() && match; ++i)
+            match = std::toupper(static_cast<unsigned char>(value[at + i])) == charset[i];
+        if (match) {
+            value.replace(at, charset.size(), charset);
+            return;
+        }
+    }
+}
+
+// A word that decodes to plain ASCII keeps the return to one-byte mode that the decoder appends,
+// and the conversion leaves a text without kanji as it is: the escape must not reach the field.
+std::string WithoutOneByteEscapes(std::string text) {
+    for (const std::string_view escape : {"\x1b(J", "\x1b(B"}) {
+        for (std::size_t at; (at = text.find(escape)) != std::string::npos;)
+            text.erase(at, escape.size());
+    }
+    return text;
+}
+
+} // namespace
+
+void TFormMain::LoadExternalConverter() {
+    NkfAvailable = true;
+    try {
+        const win::HMODULE module = win::LoadLibraryA("nkf32.dll");
+        if (reinterpret_cast<std::uintptr_t>(module) < 32)
+            throw ENkf32Error("Loading 'nkf32.dll' failed.");
+        getNkfVersion_ = Find<decltype(getNkfVersion_)>(module, "GetNkfVersion");
+        setNkfOption_ = Find<decltype(setNkfOption_)>(module, "SetNkfOption");
+        nkfConvert_ = Find<decltype(nkfConvert_)>(module, "NkfConvert");
+    } catch (const ENkf32Error&) {
+        NkfAvailable = false;
+    }
+
+    if (NkfAvailable) {
+        char version[256] = {};
+        getNkfVersion_(version);
+        version[255] = '\0';
+        NkfVersion = version;
+        SetStatusText("nkf32.dll version " + NkfVersion + ", " + NKF32_COPYRIGHT);
+    } else {
+        NkfVersion = "N/A";
+        SetStatusText("nkf32.dll is not available. " + std::string(rudiraru::Version) +
+                      " is used instead.");
+    }
+}
+
+std::string TFormMain::NkfConvert(const char* options, const std::string& input) {
+    setNkfOption_(options);
+    // The library's contract: at most 2 x n bytes and the terminator.
+    std::vector<char> output(2 * input.size() + 1, '\0');
+    nkfConvert_(output.data(), input.c_str());
+    output.back() = '\0';
+    return output.data();
+}
+
+std::string TFormMain::NkfConvertHeader(const std::string& value) {
+    return NkfConvert("-mB -s", value);
+}
+
+void TFormMain::ShowFromSubject() {
+    CapitaliseCharset(CurrentFrom);
+    CapitaliseCharset(CurrentSubject);
+    const auto convert = [this](const std::string& value) {
+        if (NkfAvailable)
+            return NkfConvertHeader(value);
+        return WithoutOneByteEscapes(rudiraru::ConvertKanjiCode(rudiraru::DecodeMimeHeader(value),
+                                                                rudiraru::KanjiCode::Sjis));
+    };
+    edtFrom->setText(ToWidgetText(convert(CurrentFrom)));
+    edtSubject->setText(ToWidgetText(convert(CurrentSubject)));
+}
+
+std::string TFormMain::ConvertBodyText(const std::string& body) {
+    if (NkfAvailable)
+        return NkfConvert("-s", body);
+    return rudiraru::ConvertKanjiCode(body, rudiraru::KanjiCode::Sjis);
+}
