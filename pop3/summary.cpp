@@ -1,16 +1,8 @@
 #include "summary.h"
 
-namespace {
+#include "response_lines.h"
 
-// Only the line end is cut: a CR LF pair or a lone LF. A line that lost its end keeps every
-// character.
-std::string_view WithoutLineEnd(std::string_view line) {
-    if (line.ends_with("\r\n"))
-        line.remove_suffix(2);
-    else if (line.ends_with('\n'))
-        line.remove_suffix(1);
-    return line;
-}
+namespace {
 
 // The text from a 0-based position on, empty when the line is shorter.
 std::string TextFrom(std::string_view text, std::size_t position,
@@ -22,7 +14,9 @@ constexpr std::size_t kMessageIdCap = 256;
 
 } // namespace
 
-bool TakeSummaryLine(TSummary& summary, std::string_view line) {
+void TakeSummaryLine(TSummary& summary, std::string_view line) {
+    // Only the line end is cut (CR LF or a lone LF): a line ending in LF alone keeps its last
+    // character.
     const std::string_view text = WithoutLineEnd(line);
     // Subject and From keep the blank after the colon; the Message-ID drops it.
     if (line.starts_with("Subject:"))
@@ -31,8 +25,5 @@ bool TakeSummaryLine(TSummary& summary, std::string_view line) {
         summary.From = TextFrom(text, 5);
     if (line.starts_with("Message-ID:"))
         summary.MessageId = TextFrom(text, 12, kMessageIdCap);
-    if (text == ".")
-        return false;
     summary.Header.Add(std::string(text));
-    return true;
 }

@@ -16,7 +16,7 @@ public:
     TExStringList Header; // one entry per physical line, line ends removed
 };
 
-// Takes one line of the response as received, line end included. Subject, From and Message-ID
-// are matched as exact-case prefixes of the physical line; every line but the closing "." goes
-// to Header. Returns false at the closing "." line, which is not stored.
-bool TakeSummaryLine(TSummary& summary, std::string_view line);
+// Takes one header line of the response, line end included and byte-stuffing removed; the
+// caller stops at the closing "." line. Subject, From and Message-ID are matched as exact-case
+// prefixes of the physical line; every line goes to Header without its line end.
+void TakeSummaryLine(TSummary& summary, std::string_view line);

@@ -1,3 +1,4 @@
+#include "response_lines.h"
 #include "summary.h"
 
 #include <gtest/gtest.h>
@@ -60,19 +61,19 @@ TEST(TakeSummaryLine, FieldsAndHeaderFollowTheLineRules) {
          "",
          "",
          {"Subject:", "From:", "Message-ID:"}},
-        {"empty line before the end is kept, dot-started lines are not the end",
-         {"X: 1\r\n", "..x\r\n", ". \r\n", "\r\n", ".\r\n"},
+        {"empty line before the end is kept, a stuffed dot is removed",
+         {"X: 1\r\n", "..x\r\n", "..\r\n", ". \r\n", "\r\n", ".\r\n"},
          "",
          "",
          "",
-         {"X: 1", "..x", ". ", ""}},
+         {"X: 1", ".x", ".", " ", ""}},
     };
     for (const SummaryCase& c : cases) {
         TSummary summary;
         summary.Bytes = 7;
         std::size_t taken = 0;
-        while (taken < c.lines.size() && TakeSummaryLine(summary, c.lines[taken]))
-            ++taken;
+        while (taken < c.lines.size() && !IsResponseEnd(c.lines[taken]))
+            TakeSummaryLine(summary, Unstuffed(c.lines[taken++]));
         EXPECT_EQ(taken, c.lines.size() - 1) << c.name << ": the \".\" line ends the response";
         EXPECT_EQ(summary.Subject, c.subject) << c.name;
         EXPECT_EQ(summary.From, c.from) << c.name;
@@ -86,20 +87,39 @@ TEST(TakeSummaryLine, ShortLinesAreSafe) {
     const struct {
         const char* name;
         std::string line;
-        bool more;
         std::string stored;
     } cases[] = {
-        {"nothing at all", "", true, ""},         {"only LF", "\n", true, ""},
-        {"only CR LF", "\r\n", true, ""},         {"lone CR stays", "\r", true, "\r"},
-        {"dot without line end", ".", false, ""}, {"dot with LF", ".\n", false, ""},
+        {"nothing at all", "", ""},
+        {"only LF", "\n", ""},
+        {"only CR LF", "\r\n", ""},
+        {"lone CR stays", "\r", "\r"},
     };
     for (const auto& c : cases) {
         TSummary summary;
-        EXPECT_EQ(TakeSummaryLine(summary, c.line), c.more) << c.name;
-        if (c.more)
-            EXPECT_EQ(summary.Header, TExStringList{c.stored}) << c.name;
-        else
-            EXPECT_TRUE(summary.Header.empty()) << c.name;
+        TakeSummaryLine(summary, c.line);
+        EXPECT_EQ(summary.Header, TExStringList{c.stored}) << c.name;
+    }
+}
+
+TEST(ResponseLines, OnlyALoneDotEndsTheResponseAndOneStuffedDotGoes) {
+    const struct {
+        const char* name;
+        std::string line;
+        bool end;
+        std::string unstuffed;
+    } cases[] = {
+        {"the end with CR LF", ".\r\n", true, "\r\n"},
+        {"the end with LF", ".\n", true, "\n"},
+        {"the end without line end", ".", true, ""},
+        {"a stuffed lone dot", "..\r\n", false, ".\r\n"},
+        {"a stuffed dotted line", "..begin\r\n", false, ".begin\r\n"},
+        {"a dot and a blank", ". \r\n", false, " \r\n"},
+        {"an ordinary line", "text\r\n", false, "text\r\n"},
+        {"an empty line", "\r\n", false, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsResponseEnd(c.line), c.end) << c.name;
+        EXPECT_EQ(Unstuffed(c.line), c.unstuffed) << c.name;
     }
 }
 

@@ -1,0 +1,176 @@
+#include "kest_pop3.h"
+
+#include "delimited_field.h"
+#include "runtime.h"
+
+TKestPOP3::TKestPOP3(TObject* AOwner)
+    : TCorlink(AOwner)
+    , UUProcessor(this)
+    , FParser(*this, FCurrentMessage) {
+    Port = 110;
+}
+
+// The socket part's destruction calls Abort, which must be this class's while it still exists.
+TKestPOP3::~TKestPOP3() {
+    DestroyComponent();
+}
+
+bool TKestPOP3::IsOkReply(std::string_view Reply) {
+    return DelimitedField(Reply, ' ', 1).find("+OK") != std::string::npos;
+}
+
+// "-ERR" alone on its line keeps its line end in the first word, so it is no refusal.
+bool TKestPOP3::IsErrReply(std::string_view Reply) {
+    return DelimitedField(Reply, ' ', 1) == "-ERR";
+}
+
+void TKestPOP3::RaiseReply(const std::string& Reply) {
+    if (Reply.empty())
+        throw Exception("Connection closed by the server");
+    throw Exception(Reply);
+}
+
+void TKestPOP3::Fire(const TNotifyEvent& Event) {
+    if (Event)
+        Event(this);
+}
+
+void TKestPOP3::SetAttachFilePath(std::string Path) {
+    if (!Path.empty() && Path.back() != '/')
+        Path += '/';
+    FAttachFilePath = std::move(Path);
+}
+
+void TKestPOP3::DecodeStarting(std::string& FileName) {
+    if (OnDecodeStart)
+        OnDecodeStart(FileName);
+}
+
+void TKestPOP3::LinePassedOn() {
+    ++FBytesRecvd;
+    Fire(OnPacketRecvd);
+}
+
+void TKestPOP3::Connect() {
+    bool asked = false;
+    while (Password.empty() || UserID.empty()) {
+        if (!OnAuthenticationNeeded)
+            throw Exception("Authentication failed");
+        if (asked)
+            break; // asked once: go on with the values as they are
+        bool handled = false;
+        OnAuthenticationNeeded(handled);
+        asked = true;
+        if (!handled)
+            throw Exception("Authentication failed");
+    }
+
+    const bool wasBusy = FBusy;
+    FBusy = true;
+    bool loggedIn = false;
+    const auto finish = [&] {
+        if (!wasBusy)
+            FBusy = false;
+        if (loggedIn)
+            Fire(OnConnect);
+    };
+    try {
+        TCorlink::Connect();
+        try {
+            const std::string greeting = ReadLn();
+            if (!IsOkReply(greeting))
+                RaiseReply(greeting);
+            Login();
+            loggedIn = true;
+            const std::string reply = Transaction("STAT");
+            if (!IsOkReply(reply))
+                RaiseReply(reply);
+            try {
+                FMessageCount = StrToInt(DelimitedField(reply, ' ', 2));
+            } catch (const EConvertError&) {
+                FMessageCount = 0;
+            }
+        } catch (...) {
+            Disconnect(); // QUIT while the connection stands; its own failure wins
+            throw;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TKestPOP3::Login() {
+    int retries = 0;
+    bool passed = false;
+    do {
+        if (CheckAuthReply(Transaction("USER " + UserID), retries))
+            passed = CheckAuthReply(Transaction("PASS " + Password), retries);
+        ++retries;
+    } while (!passed);
+}
+
+bool TKestPOP3::CheckAuthReply(const std::string& Reply, int& Retries) {
+    if (IsOkReply(Reply))
+        return true;
+    if (Retries > 0 || !OnAuthenticationFailed)
+        throw Exception("Authentication failed");
+    bool handled = false;
+    OnAuthenticationFailed(handled);
+    if (!handled)
+        throw Exception("Authentication failed");
+    ++Retries;
+    return false;
+}
+
+void TKestPOP3::Disconnect() {
+    if (!Connected)
+        return;
+    std::string reply;
+    try {
+        reply = Transaction("QUIT");
+    } catch (...) {
+        // A wait that was aborted has closed the connection already.
+        if (Connected)
+            TCorlink::Disconnect();
+        throw;
+    }
+    if (Connected)
+        TCorlink::Disconnect();
+    if (!IsOkReply(reply))
+        RaiseReply(reply);
+}
+
+void TKestPOP3::Abort() {
+    Cancel();
+    if (Connected) {
+        TCorlink::Disconnect();
+        ClearInput();
+    }
+}
+
+void TKestPOP3::MarkDeleted(std::int32_t MessageNo) {
+    if (FBusy)
+        return;
+    FBusy = true;
+    try {
+        CheckConnection();
+        const std::string reply = Transaction("DELE " + std::to_string(MessageNo));
+        if (IsErrReply(reply)) {
+            Fire(OnFailure);
+            RaiseReply(reply);
+        }
+    } catch (...) {
+        FBusy = false;
+        throw;
+    }
+    FBusy = false;
+    Fire(OnSuccess);
+}
+
+void TKestPOP3::ResetMarks() {
+    CheckConnection();
+    Transaction("RSET");
+    Fire(OnReset);
+}

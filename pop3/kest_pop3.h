@@ -1,0 +1,94 @@
+#pragma once
+// TKestPOP3: the POP3 client component. On top of the socket component it logs in with USER
+// and PASS, learns the message count with STAT, marks with DELE, withdraws marks with RSET,
+// ends with QUIT, and fetches a message's summary (TOP, LIST) or the whole message (RETR).
+// Every operation blocks the caller while the socket layer pumps the thread's messages; Busy
+// keeps the fetch and mark operations from starting inside one another.
+
+#include "corlink.h"
+#include "kest_ext_str.h"
+#include "kest_uu_processor.h"
+#include "mail_message.h"
+#include "message_parser.h"
+#include "summary.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TKestPOP3 : public TCorlink, private TMessageParserHost {
+public:
+    explicit TKestPOP3(TObject* AOwner);
+    ~TKestPOP3() override;
+
+    // Greeting, USER, PASS, STAT. Fires OnConnect once USER and PASS were accepted, also when
+    // STAT then fails. Any failure after the connection stood sends QUIT and closes it.
+    void Connect() override;
+    // QUIT, then the connection closes whatever the reply; a refusal is raised afterwards.
+    // Nothing at all happens without a connection.
+    void Disconnect() override;
+    // Cancels the wait under way and drops a live connection without QUIT.
+    void Abort() override;
+
+    void MarkDeleted(std::int32_t MessageNo);
+    void ResetMarks();
+    void FetchSummary(std::int32_t MessageNo);
+    void FetchMessage(std::int32_t MessageNo);
+
+    static bool IsOkReply(std::string_view Reply);
+    static bool IsErrReply(std::string_view Reply);
+
+    // Published.
+    std::string UserID;
+    bool Parse = false;
+    std::string Password;
+    bool DeleteOnRead = false;
+    const std::string& AttachFilePath() const { return FAttachFilePath; }
+    // A path that does not end in "/" gets one; an empty path stays empty (the current folder).
+    void SetAttachFilePath(std::string Path);
+    TNotifyEvent OnConnect; // the login succeeded (hides the socket-level event)
+    THandlerEvent OnAuthenticationNeeded;
+    THandlerEvent OnAuthenticationFailed;
+    TNotifyEvent OnReset;
+    TListEvent OnList; // no operation fires it
+    TNotifyEvent OnRetrieveStart;
+    TNotifyEvent OnRetrieveEnd;
+    TNotifyEvent OnSuccess;
+    TNotifyEvent OnFailure;
+    TVarFileNameEvent OnDecodeStart;
+    TNotifyEvent OnDecodeEnd; // no operation fires it
+    std::int32_t BytesTotal() const { return 0; }
+
+    std::int32_t MessageCount() const { return FMessageCount; }
+    const TSummary& Summary() const { return FSummary; }
+    const TMailMessage& CurrentMessage() const { return FCurrentMessage; }
+    bool Busy() const { return FBusy; }
+
+    TKestUUProcessor UUProcessor;
+
+private:
+    // Returns whether the reply passed; a refusal either raises or, once, asks the handler.
+    bool CheckAuthReply(const std::string& Reply, int& Retries);
+    void Login();
+    // The next line of a multi-line response as the message holds it, or nothing at its end.
+    std::optional<std::string> ReadResponseLine();
+    // A reply that refuses raises itself; an empty one means the server hung up.
+    [[noreturn]] static void RaiseReply(const std::string& Reply);
+    void Fire(const TNotifyEvent& Event);
+
+    // What the message parser needs of the component.
+    std::string AttachFolder() const override { return FAttachFilePath; }
+    bool ParseSinglePart() const override { return Parse; }
+    TKestUUProcessor& Coder() override { return UUProcessor; }
+    void Report(int Level, const std::string& Text) override { ReportStatus(Level, Text); }
+    void DecodeStarting(std::string& FileName) override;
+    void ClearLineCount() override { FBytesRecvd = 0; }
+    void LinePassedOn() override;
+
+    std::string FAttachFilePath;
+    TSummary FSummary;
+    TMailMessage FCurrentMessage;
+    TMessageParser FParser;
+    bool FBusy = false;
+    std::int32_t FMessageCount = 0;
+};

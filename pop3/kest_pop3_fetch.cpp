@@ -1,0 +1,93 @@
+// The two fetch operations: a message's summary (TOP n 0, LIST n) and the whole message (RETR n).
+
+#include "delimited_field.h"
+#include "kest_pop3.h"
+#include "response_lines.h"
+#include "runtime.h"
+
+namespace {
+
+// Blanks and control characters at both ends go, as the size word may carry the line end.
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+} // namespace
+
+std::optional<std::string> TKestPOP3::ReadResponseLine() {
+    const std::string line = ReadLn();
+    // A line always ends in LF; nothing at all means the connection is gone. Reading on
+    // would only wait for the time-out.
+    if (line.empty())
+        throw Exception("Connection closed by the server before the end of the response");
+    if (IsResponseEnd(line))
+        return std::nullopt;
+    return Unstuffed(line);
+}
+
+void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
+    if (FBusy)
+        return;
+    FBusy = true;
+    try {
+        CheckConnection();
+        Fire(OnRetrieveStart);
+        const std::string reply = Transaction("TOP " + std::to_string(MessageNo) + " 0");
+        if (!IsOkReply(reply))
+            RaiseReply(reply);
+        FSummary.Header.Clear();
+        FSummary.Subject.clear();
+        FSummary.From.clear();
+        FSummary.MessageId.clear();
+        while (const std::optional<std::string> line = ReadResponseLine())
+            TakeSummaryLine(FSummary, *line);
+        const std::string list = Transaction("LIST " + std::to_string(MessageNo));
+        FSummary.Bytes = StrToInt(Trimmed(DelimitedField(list, ' ', 3)));
+        ReportStatus(1, "Summary Retrieved");
+        Fire(OnRetrieveEnd);
+    } catch (...) {
+        FBusy = false;
+        throw;
+    }
+    FBusy = false;
+}
+
+void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
+    if (FBusy)
+        return;
+    FBusy = true;
+    try {
+        CheckConnection();
+        Fire(OnRetrieveStart);
+        try {
+            FParser.ResetForFetch();
+            const std::string reply = Transaction("RETR " + std::to_string(MessageNo));
+            if (!IsOkReply(reply))
+                RaiseReply(reply);
+            FParser.ParseMessage([this]() -> std::optional<std::string> {
+                std::optional<std::string> line = ReadResponseLine();
+                if (line)
+                    line->resize(WithoutLineEnd(*line).size());
+                return line;
+            });
+            if (DeleteOnRead) {
+                const std::string dele = Transaction("DELE " + std::to_string(MessageNo));
+                if (IsErrReply(dele))
+                    RaiseReply(dele);
+            }
+            ReportStatus(1, "Message Retrieved");
+        } catch (...) {
+            Fire(OnRetrieveEnd);
+            throw;
+        }
+        Fire(OnRetrieveEnd);
+    } catch (...) {
+        FBusy = false;
+        throw;
+    }
+    FBusy = false;
+}
