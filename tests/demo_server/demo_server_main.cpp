@@ -1,0 +1,35 @@
+// pelmora-demo-server <mailbox folder>: serves the folder's messages over POP3 on a free
+// 127.0.0.1 port until it is killed. Each start reads the folder afresh, so what a demo deletes is
+// gone from this run only. Prints the port alone on the first line of its output, for run.sh.
+
+#include "mailbox_folder.h"
+#include "pop3_mailbox_server.h"
+
+#include <QCoreApplication>
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: pelmora-demo-server <mailbox folder>\n";
+        return 2;
+    }
+    std::vector<std::string> messages;
+    try {
+        messages = LoadMailboxFolder(argv[1]);
+    } catch (const std::exception& error) {
+        std::cerr << "pelmora-demo-server: " << error.what() << "\n";
+        return 1;
+    }
+    const std::size_t count = messages.size();
+    Pop3MailboxServer server("demo", "demo", std::move(messages));
+    if (!server.Listen()) {
+        std::cerr << "pelmora-demo-server: cannot listen on 127.0.0.1\n";
+        return 1;
+    }
+    std::cout << server.Port() << "\n"
+              << "POP3 on 127.0.0.1 port " << server.Port()
+              << ", user \"demo\", password \"demo\", " << count << " messages" << std::endl;
+    return app.exec();
+}
