@@ -13,7 +13,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     build=build/sanitize
     options=(-DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON)
 fi
-cmake -S . -B "$build" -DPELMORA_WERROR=ON "${options[@]}" >/dev/null
+# run.sh configures the same build without tests and benchmarks; ask for them again.
+cmake -S . -B "$build" -DPELMORA_WERROR=ON -DPELMORA_BUILD_TESTS=ON -DPELMORA_BUILD_BENCH=ON \
+    "${options[@]}" >/dev/null
 cmake --build "$build" -j2
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir "$build" --output-on-failure -j2
