@@ -38,6 +38,11 @@ TEST_F(WindowMarksTest, ARangeIsMarkedInAscendingOrderUpToTheFirstRefusal) {
          Dele(2, 7) + NoSuchMessage("DELE 8"), "-ERR no such message\r\n"},
         {"no check against the count: 0 and below go to the server", "-1", "0",
          NoSuchMessage("DELE -1"), "-ERR no such message\r\n"},
+        {"a range may end at the largest number",
+         "2147483646",
+         "2147483647",
+         {C("DELE 2147483646"), S("+OK marked"), C("DELE 2147483647"), S("+OK marked")},
+         "+OK marked\r\n"},
     };
     PeerScript script = WindowLogin(7);
     for (const auto& c : cases)

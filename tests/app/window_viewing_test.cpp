@@ -5,6 +5,8 @@
 #include "window_session.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +116,42 @@ TEST_F(WindowViewingTest, ANumberThatDoesNotParseIsReportedAndNothingIsSent) {
     form->btnView->click();
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("not exist"));
     EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure();
+}
+
+// In the body view the parts after the first are written into the current folder.
+TEST_F(WindowViewingTest, TheBodyViewExtractsAttachmentsIntoTheCurrentFolder) {
+    const PeerScript retrieve = {C("RETR 1"),
+                                 S("+OK"),
+                                 S("From: a@example.com"),
+                                 S("Subject: with attachment"),
+                                 S("MIME-Version: 1.0"),
+                                 S("Content-Type: multipart/mixed; boundary=\"XYZ\""),
+                                 S(""),
+                                 S("--XYZ"),
+                                 S("Content-Type: text/plain"),
+                                 S(""),
+                                 S("see the note"),
+                                 S("--XYZ"),
+                                 S("Content-Type: text/plain; name=\"note.txt\""),
+                                 S("Content-Disposition: attachment; filename=\"note.txt\""),
+                                 S("Content-Transfer-Encoding: base64"),
+                                 S(""),
+                                 S("aGVsbG8K"),
+                                 S("--XYZ--"),
+                                 S(".")};
+    const PeerScript login = WindowLogin(1);
+    // The summary of the login, then the whole message, then the reset check.
+    FakePeer peer(PeerScript(login.begin(), login.end() - 2) + retrieve + Rset());
+    auto form = session.Open(peer.Port(), "viewtype=dword:1\n");
+    form->btnLogin->click();
+    EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure();
+    EXPECT_EQ(form->edtSubject->text().trimmed(), QStringLiteral("with attachment"));
+    const QString memo = form->Memo1->toPlainText();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("see the note\n"))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(QStringLiteral("File \"note.txt\" extracted"))) << memo.toStdString();
+    QFile note(QDir::current().filePath(QStringLiteral("note.txt")));
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), QByteArray("hello\n"));
 }
 
 TEST_F(WindowViewingTest, AViewOptionWhileLoggedOutShowsNotExist) {
