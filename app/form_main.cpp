@@ -18,7 +18,17 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-TFormMain::TFormMain() {
+TFormMain::TFormMain()
+    : KestPOP3(this) {
+    // The component's stored settings; Login sets most of them again before each connect.
+    KestPOP3.Port = 110;
+    KestPOP3.TimeOut = 60000;
+    KestPOP3.ReportLevel = 2;
+    KestPOP3.Parse = false;
+    KestPOP3.DeleteOnRead = false;
+    KestPOP3.SetAttachFilePath("./");
+    BindComponentEvents();
+
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Pelmora"));
     setWindowIcon(ProgramIcon());
@@ -42,9 +52,7 @@ TFormMain::TFormMain() {
     connect(miHHelp, &QAction::triggered, this, Guarded([this] { btnHelpClick(); }));
     connect(miHAbout, &QAction::triggered, this, Guarded([this] { btnAboutClick(); }));
     connect(miFExit, &QAction::triggered, this, Guarded([this] { btnExitClick(); }));
-    connect(miVOHeader, &QAction::triggered, this, Guarded([this] { miVOHeaderClick(); }));
-    connect(miVOBody, &QAction::triggered, this, Guarded([this] { miVOBodyClick(); }));
-    connect(miVONone, &QAction::triggered, this, Guarded([this] { miVONoneClick(); }));
+    BindCommands();
 
     UpdateLoginBtn();
     MainMenu1Change();
@@ -118,9 +126,27 @@ void TFormMain::SetViewType(std::int32_t viewType) {
         return;
     ViewType = viewType;
     MainMenu1Change();
+    ShowCurrentMail();
 }
 
+void TFormMain::RunCommand(const std::function<void()>& command) {
+    if (commandRunning_ || closing_)
+        return;
+    commandRunning_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{commandRunning_};
+    command();
+}
+
+// The close may arrive inside a network wait, with a command handler still on the stack below
+// it: the window and its component must outlive that handler. So the wait is aborted here (the
+// connection drops without QUIT, and the server keeps every marked message), the settings are
+// saved and the window hides; it is destroyed by its owner once the stack has unwound.
 void TFormMain::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    KestPOP3.Abort();
     // A failure while saving is shown by the general error handler; the window still closes,
     // so the user is never kept from quitting by a settings file.
     try {

@@ -1,11 +1,14 @@
 #pragma once
 // The working window: login fields, message count, number fields, From and Subject, the text
-// area, the menu and the status bar, with the settings kept between runs.
+// area, the menu and the status bar, with the settings kept between runs, and the POP3 component
+// the user's commands drive.
 
+#include "kest_pop3.h"
 #include "nkf32.h"
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QAction;
@@ -17,7 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 
-class TFormMain : public QMainWindow {
+// A TObject as well, so that it can own the POP3 component as the component family expects.
+class TFormMain : public QMainWindow, public TObject {
 public:
     TFormMain();
 
@@ -35,10 +39,14 @@ public:
     QAction *miFLogin, *miFLogout, *miFN1, *miFExit, *miEDelete, *miEReset, *miECommit, *miVThis,
         *miVNext, *miVPrev, *miVN1, *miVONone, *miVOBody, *miVOHeader, *miHHelp, *miHAbout;
 
+    TKestPOP3 KestPOP3;
+
     // Held state.
     std::int32_t PortNumber = 110;
     std::int32_t ViewType = 2;
     std::int32_t MailCount = 0;
+    // The last fetch for display failed.
+    bool NotExist = false;
 
     // The converter: the external library when the start-up probe found it whole, else the
     // built-in one. Chosen once, at creation.
@@ -68,13 +76,47 @@ public:
     void miVOBodyClick();
     void miVONoneClick();
 
+    // Login and logout, and the component's events.
+    void btnLoginClick();
+    void btnLogoutClick();
+    void KestPOP3Connect(TObject* Sender);
+    void KestPOP3Disconnect(TObject* Sender);
+    void KestPOP3Status(TObject* Sender, const std::string& Status);
+    void KestPOP3Failure(TObject* Sender);
+    void KestPOP3InvalidHost(bool& Handled);
+    void KestPOP3HostResolved(TObject* Sender);
+    void KestPOP3ConnectionFailed(TObject* Sender);
+    void KestPOP3ConnectionRequired(bool& Handled);
+    void CheckResetSupport();
+
+    // Viewing.
+    void ShowCurrentMail();
+    void btnViewClick();
+    void btnViewPrevClick();
+    void btnViewNextClick();
+
+    // Marks and commit.
+    void btnDeleteItClick();
+    void btnDeleteClick();
+    void btnUndeleteClick();
+    void btnCommitClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
     void CreateMenu();
+    void BindCommands();
+    void BindComponentEvents();
     void SetViewType(std::int32_t viewType);
+    // Runs a command that talks to the server, unless one is under way already (its waits
+    // let clicks through) or the window is closing.
+    void RunCommand(const std::function<void()>& command);
+    // The controls of the logged-out state; Login is enabled whatever the fields hold.
+    void SetLoggedOutControls();
+    // The middle message number of MailCount into the number field.
+    void ShowMailCount();
 
     std::string NkfConvert(const char* options, const std::string& input);
 
@@ -82,6 +124,10 @@ private:
     decltype(&::SetNkfOption) setNkfOption_ = nullptr;
     decltype(&::NkfConvert) nkfConvert_ = nullptr;
     std::string statusText_;
+    bool commandRunning_ = false;
+    // Set once the window has been asked to close: the wait under way has been aborted, and no
+    // new conversation may start while the handlers below unwind.
+    bool closing_ = false;
     QLabel* statusLabel_;
     QActionGroup* viewOptions_;
 };

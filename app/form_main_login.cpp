@@ -1,0 +1,121 @@
+// Login and logout, and the window's answers to the POP3 component's events.
+
+#include "display_codec.h"
+#include "form_main.h"
+#include "runtime.h"
+#include "shift_jis.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+
+void TFormMain::btnLoginClick() {
+    // ".\" of the original platform: extracted parts go to the current folder.
+    KestPOP3.SetAttachFilePath("./");
+    KestPOP3.DeleteOnRead = false;
+    KestPOP3.ReportLevel = 2;
+    KestPOP3.TimeOut = 60000;
+    KestPOP3.Host = FromWidgetText(edtHostname->text());
+    KestPOP3.Port = PortNumber;
+    KestPOP3.UserID = FromWidgetText(edtUserID->text());
+    KestPOP3.Password = FromWidgetText(edtPassword->text());
+    try {
+        KestPOP3.Connect();
+    } catch (const Exception& error) {
+        SetStatusText(ShiftJis(u8"サーバーに接続できません(") + error.Message + ")");
+        // A login that failed after the connect event (a refused STAT) must not leave the
+        // message controls of a connection that is gone.
+        if (!KestPOP3.IsConnected())
+            SetLoggedOutControls();
+    }
+}
+
+void TFormMain::btnLogoutClick() {
+    try {
+        KestPOP3.Disconnect();
+    } catch (const Exception& error) {
+        SetStatusText(error.Message);
+    }
+}
+
+void TFormMain::ShowMailCount() {
+    labelNumMails->setText(QString::number(MailCount));
+    edtCurrentMsgNo->setText(QString::number(MailCount / 2 + MailCount % 2));
+}
+
+void TFormMain::KestPOP3Connect(TObject*) {
+    btnLogout->setEnabled(true);
+    miFLogout->setEnabled(true);
+    MailCount = KestPOP3.MessageCount();
+    ShowMailCount();
+    if (MailCount > 0) {
+        for (QPushButton* button :
+             {btnView, btnViewNext, btnViewPrev, btnDeleteIt, btnDelete, btnUndelete, btnCommit})
+            button->setEnabled(true);
+        for (QAction* item : {miVThis, miVNext, miVPrev, miEDelete, miEReset, miECommit})
+            item->setEnabled(true);
+        ShowCurrentMail();
+    }
+    btnLogin->setEnabled(false);
+    miFLogin->setEnabled(false);
+    CheckResetSupport();
+}
+
+void TFormMain::CheckResetSupport() {
+    std::exception_ptr failure;
+    try {
+        KestPOP3.ResetMarks();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The reply to RSET reached the status bar as a status report.
+    if (StatusText().find("-ERR") != std::string::npos) {
+        SetStatusText(ShiftJis(u8"このサーバーでは削除取消機能（Resetコマンド）は使えません"));
+        btnUndelete->setEnabled(false);
+    } else {
+        btnUndelete->setEnabled(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TFormMain::KestPOP3Disconnect(TObject*) {
+    SetStatusText("Connection Closed.");
+    SetLoggedOutControls();
+}
+
+void TFormMain::SetLoggedOutControls() {
+    btnLogin->setEnabled(true);
+    for (QPushButton* button : {btnLogout, btnView, btnViewNext, btnViewPrev, btnDeleteIt,
+                                btnDelete, btnUndelete, btnCommit})
+        button->setEnabled(false);
+    miFLogin->setEnabled(true);
+    for (QAction* item : {miFLogout, miVThis, miVNext, miVPrev, miEDelete, miEReset, miECommit})
+        item->setEnabled(false);
+}
+
+void TFormMain::KestPOP3Status(TObject*, const std::string& Status) {
+    SetStatusText(Status);
+}
+
+void TFormMain::KestPOP3Failure(TObject*) {
+    SetStatusText(ShiftJis(u8"そのメッセージはすでに削除されているかまたは存在しません。"));
+}
+
+void TFormMain::KestPOP3InvalidHost(bool&) {
+    SetStatusText("Invalid Hostname.");
+}
+
+void TFormMain::KestPOP3HostResolved(TObject*) {
+    SetStatusText("Hostname Resolved...");
+}
+
+void TFormMain::KestPOP3ConnectionFailed(TObject*) {
+    SetStatusText("Connection Failed.");
+}
+
+void TFormMain::KestPOP3ConnectionRequired(bool&) {
+    SetStatusText("Not Connected.");
+}

@@ -1,0 +1,62 @@
+// Deletion marks and commit. The marks live on the server; QUIT carries them out, so commit
+// ends the conversation and logs in again to show the mailbox as it now stands.
+
+#include "display_codec.h"
+#include "form_main.h"
+#include "runtime.h"
+
+#include <QLineEdit>
+
+void TFormMain::btnDeleteItClick() {
+    try {
+        KestPOP3.MarkDeleted(StrToInt(FromWidgetText(edtCurrentMsgNo->text())));
+    } catch (const Exception& error) {
+        SetStatusText(error.Message);
+    }
+}
+
+// A number that does not parse is left to the general error handler, before anything is sent.
+void TFormMain::btnDeleteClick() {
+    const std::int32_t first = StrToInt(FromWidgetText(edtDeleFrom->text()));
+    const std::int32_t last = StrToInt(FromWidgetText(edtDeleTo->text()));
+    if (last <= first)
+        return;
+    // Counted in 64 bits: a range that ends at the largest number must not overflow.
+    for (std::int64_t number = first; number <= last && !closing_; ++number) {
+        try {
+            KestPOP3.MarkDeleted(static_cast<std::int32_t>(number));
+        } catch (const Exception& error) {
+            SetStatusText(error.Message);
+            return;
+        }
+    }
+}
+
+void TFormMain::btnUndeleteClick() {
+    try {
+        KestPOP3.ResetMarks();
+    } catch (const Exception& error) {
+        SetStatusText(error.Message);
+    }
+}
+
+void TFormMain::btnCommitClick() {
+    try {
+        KestPOP3.Disconnect();
+    } catch (const Exception& error) {
+        SetStatusText(error.Message);
+        return;
+    }
+    if (closing_)
+        return;
+    try {
+        KestPOP3.Connect();
+    } catch (const Exception& error) {
+        SetStatusText(error.Message);
+        if (!KestPOP3.IsConnected())
+            SetLoggedOutControls();
+        return;
+    }
+    MailCount = KestPOP3.MessageCount();
+    ShowMailCount();
+}

@@ -1,0 +1,88 @@
+// Showing the message numbered in the number field: From and Subject always, and by the view
+// mode its header lines, its body, or nothing.
+
+#include "display_codec.h"
+#include "form_main.h"
+#include "runtime.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+
+namespace {
+
+std::int32_t NumberIn(const QLineEdit* field) {
+    return StrToInt(FromWidgetText(field->text()));
+}
+
+std::int32_t NumberIn(const QLabel* label) {
+    return StrToInt(FromWidgetText(label->text()));
+}
+
+} // namespace
+
+void TFormMain::ShowCurrentMail() {
+    NotExist = false;
+    try {
+        KestPOP3.FetchSummary(NumberIn(edtCurrentMsgNo));
+        if (ViewType == 1)
+            KestPOP3.FetchMessage(NumberIn(edtCurrentMsgNo));
+    } catch (const Exception& error) {
+        Memo1->clear();
+        SetStatusText(error.Message);
+        NotExist = true;
+    }
+
+    if (ViewType == 1) {
+        CurrentFrom = KestPOP3.CurrentMessage().From;
+        CurrentSubject = KestPOP3.CurrentMessage().Subject;
+    } else {
+        CurrentFrom = KestPOP3.Summary().From;
+        CurrentSubject = KestPOP3.Summary().Subject;
+    }
+    ShowFromSubject();
+
+    if (NotExist) {
+        Memo1->setPlainText(QStringLiteral("not exist"));
+    } else if (ViewType == 0) {
+        // The header as the server sent it: only the display codec, no kanji conversion.
+        QStringList lines;
+        for (const std::string& line : KestPOP3.Summary().Header)
+            lines.append(ToWidgetText(line));
+        Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    } else if (ViewType == 1) {
+        std::string body;
+        for (const std::string& line : KestPOP3.CurrentMessage().Body)
+            body += line + "\r\n";
+        QString text = ToWidgetText(ConvertBodyText(body));
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        Memo1->setPlainText(text);
+    } else {
+        Memo1->clear();
+    }
+}
+
+void TFormMain::btnViewClick() {
+    ShowCurrentMail();
+}
+
+// A number or count that does not parse is left to the general error handler.
+void TFormMain::btnViewPrevClick() {
+    const std::int32_t number = NumberIn(edtCurrentMsgNo);
+    if (number <= 1)
+        edtCurrentMsgNo->setText(labelNumMails->text());
+    else
+        edtCurrentMsgNo->setText(QString::number(number - 1));
+    ShowCurrentMail();
+}
+
+void TFormMain::btnViewNextClick() {
+    const std::int32_t number = NumberIn(edtCurrentMsgNo);
+    const std::int32_t count = NumberIn(labelNumMails);
+    if (number < count)
+        edtCurrentMsgNo->setText(QString::number(number + 1));
+    else
+        edtCurrentMsgNo->setText(QStringLiteral("1"));
+    ShowCurrentMail();
+}
