@@ -19,14 +19,14 @@ std::string Trimmed(std::string_view text) {
 } // namespace
 
 std::optional<std::string> TKestPOP3::ReadResponseLine() {
-    const std::string line = ReadLn();
+    std::string line = ReadLn();
     // A line always ends in LF; nothing at all means the connection is gone. Reading on
     // would only wait for the time-out.
     if (line.empty())
         ServerHungUp("Connection closed by the server before the end of the response");
     if (IsResponseEnd(line))
         return std::nullopt;
-    return Unstuffed(line);
+    return Unstuffed(std::move(line));
 }
 
 void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
