@@ -55,7 +55,9 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
     Turn(TLastOperation::write);
-    if (std::fwrite(buffer, 1, count, file_) != count)
+    // One thread owns the stream: the stdio lock taken per call would only cost time, twice a
+    // line when a part is written.
+    if (::fwrite_unlocked(buffer, 1, count, file_) != count)
         Fail("write");
 }
 

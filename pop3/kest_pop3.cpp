@@ -26,8 +26,16 @@ bool TKestPOP3::IsErrReply(std::string_view Reply) {
 
 void TKestPOP3::RaiseReply(const std::string& Reply) {
     if (Reply.empty())
-        throw Exception("Connection closed by the server");
+        ServerHungUp("Connection closed by the server");
     throw Exception(Reply);
+}
+
+// The close notification would close this side too, but only once the caller has returned to
+// the event loop; a Disconnect before that must not send QUIT to a peer that is gone.
+void TKestPOP3::ServerHungUp(const char* Text) {
+    if (Connected)
+        TCorlink::Disconnect();
+    throw Exception(Text);
 }
 
 void TKestPOP3::Fire(const TNotifyEvent& Event) {
@@ -157,6 +165,9 @@ void TKestPOP3::MarkDeleted(std::int32_t MessageNo) {
     try {
         CheckConnection();
         const std::string reply = Transaction("DELE " + std::to_string(MessageNo));
+        // No reply at all is no mark either: neither success nor the server's refusal.
+        if (reply.empty())
+            RaiseReply(reply);
         if (IsErrReply(reply)) {
             Fire(OnFailure);
             RaiseReply(reply);

@@ -73,7 +73,9 @@ private:
     // The next line of a multi-line response as the message holds it, or nothing at its end.
     std::optional<std::string> ReadResponseLine();
     // A reply that refuses raises itself; an empty one means the server hung up.
-    [[noreturn]] static void RaiseReply(const std::string& Reply);
+    [[noreturn]] void RaiseReply(const std::string& Reply);
+    // Closes this side of a connection the server has closed, then raises Text.
+    [[noreturn]] void ServerHungUp(const char* Text);
     void Fire(const TNotifyEvent& Event);
 
     // What the message parser needs of the component.

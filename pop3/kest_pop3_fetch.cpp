@@ -19,14 +19,14 @@ std::string Trimmed(std::string_view text) {
 } // namespace
 
 std::optional<std::string> TKestPOP3::ReadResponseLine() {
-    const std::string line = ReadLn();
+    std::string line = ReadLn();
     // A line always ends in LF; nothing at all means the connection is gone. Reading on
     // would only wait for the time-out.
     if (line.empty())
-        throw Exception("Connection closed by the server before the end of the response");
+        ServerHungUp("Connection closed by the server before the end of the response");
     if (IsResponseEnd(line))
         return std::nullopt;
-    return Unstuffed(line);
+    return Unstuffed(std::move(line));
 }
 
 void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
@@ -46,6 +46,8 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         while (const std::optional<std::string> line = ReadResponseLine())
             TakeSummaryLine(FSummary, *line);
         const std::string list = Transaction("LIST " + std::to_string(MessageNo));
+        if (list.empty())
+            RaiseReply(list); // the server hung up; its size word would only fail to convert
         FSummary.Bytes = StrToInt(Trimmed(DelimitedField(list, ' ', 3)));
         ReportStatus(1, "Summary Retrieved");
         Fire(OnRetrieveEnd);
@@ -76,7 +78,7 @@ void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
             });
             if (DeleteOnRead) {
                 const std::string dele = Transaction("DELE " + std::to_string(MessageNo));
-                if (IsErrReply(dele))
+                if (dele.empty() || IsErrReply(dele))
                     RaiseReply(dele);
             }
             ReportStatus(1, "Message Retrieved");

@@ -12,8 +12,8 @@ bool IsResponseEnd(std::string_view line) {
     return WithoutLineEnd(line) == ".";
 }
 
-std::string Unstuffed(std::string_view line) {
+std::string Unstuffed(std::string line) {
     if (line.starts_with('.'))
-        line.remove_prefix(1);
-    return std::string(line);
+        line.erase(0, 1); // in place: a message is hundreds of thousands of lines
+    return line;
 }

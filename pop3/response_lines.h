@@ -12,4 +12,4 @@ std::string_view WithoutLineEnd(std::string_view line);
 bool IsResponseEnd(std::string_view line);
 
 // The line as the message holds it: one leading "." of the byte-stuffing removed.
-std::string Unstuffed(std::string_view line);
+std::string Unstuffed(std::string line);

@@ -10,12 +10,6 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-void ExpectScriptUsed(const FakePeer& peer, const char* name = "") {
-    PumpUntil([&] { return peer.ScriptUsed() || !peer.Failure().empty(); }, 2000);
-    EXPECT_EQ(peer.Failure(), "") << name;
-    EXPECT_TRUE(peer.ScriptUsed()) << name;
-}
-
 TEST(KestPOP3Login, LogsInCountsAndLogsOutWithQuit) {
     FakePeer peer(LoggedIn(3) + Quit());
     RecordingPOP3 pop(peer.Port());

@@ -4,7 +4,9 @@
 
 #include "fake_peer.h"
 #include "kest_pop3.h"
+#include "pump.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,24 @@ inline PeerScript Quit() {
 }
 inline PeerScript LoggedIn(int count = 3) {
     return Greeting() + Login() + Stat(count);
+}
+// A positive reply, then the lines exactly as they go over the wire (any byte-stuffing written
+// out by the caller), then the "." that ends the response.
+inline PeerScript MultiLine(const std::string& command, const std::vector<std::string>& wire) {
+    PeerScript script = {C(command), S("+OK")};
+    for (const std::string& line : wire)
+        script.push_back(S(line));
+    script.push_back(S("."));
+    return script;
+}
+inline PeerScript Top(int n, const std::vector<std::string>& wire) {
+    return MultiLine("TOP " + std::to_string(n) + " 0", wire);
+}
+inline PeerScript List(int n, const std::string& reply) {
+    return {C("LIST " + std::to_string(n)), S(reply)};
+}
+inline PeerScript Retr(int n, const std::vector<std::string>& wire) {
+    return MultiLine("RETR " + std::to_string(n), wire);
 }
 
 // A component for the peer, recording its events in order.
@@ -58,6 +78,15 @@ public:
     }
     std::vector<std::string> Events;
 };
+
+// Waits for the client's last lines, then checks that it sent exactly what the script expects
+// and nothing more.
+inline void ExpectScriptUsed(const FakePeer& peer, const std::string& name = "") {
+    PumpUntil([&] { return peer.ScriptUsed() || !peer.Failure().empty(); }, 2000);
+    PumpFor(20); // a stray line after the script would show now
+    EXPECT_EQ(peer.Failure(), "") << name;
+    EXPECT_TRUE(peer.ScriptUsed()) << name;
+}
 
 // The message of the exception an operation raised, "" when it raised none.
 template <class Operation> std::string FailureOf(Operation operation) {
