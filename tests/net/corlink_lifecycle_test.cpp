@@ -80,6 +80,11 @@ TEST(Lifecycle, DisconnectClosesAndLeavesAFreshSocketReady) {
 }
 
 TEST(Lifecycle, FailedSocketCreationEndsConstructionCleanly) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers test memory for readability through a pipe; with every descriptor taken
+    // they take a sound object for a broken one.
+    GTEST_SKIP() << "needs descriptors the sanitizers' own checks use";
+#endif
     const int users = TCorlink::WinsockUsers();
     rlimit saved;
     ::getrlimit(RLIMIT_NOFILE, &saved);
