@@ -105,8 +105,10 @@ protected:
         } else {
             EXPECT_TRUE(form->KestPOP3.IsConnected());
         }
-        // No QUIT, nor anything else the script does not expect, reached the server.
+        // The conversation reached the fault, and no QUIT, nor anything else the script does
+        // not expect, reached the server.
         EXPECT_EQ(peer.Failure(), "");
+        EXPECT_TRUE(peer.ScriptUsed());
     }
 
     WindowSession session;
