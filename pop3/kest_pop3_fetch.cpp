@@ -16,6 +16,10 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
+// A summary is a quick look at a header. A server that sends more than this is not sending a
+// header but sending without end, and the time-out would never stop it.
+constexpr std::size_t kMaxSummaryHeader = 1 << 20;
+
 } // namespace
 
 std::optional<std::string> TKestPOP3::ReadResponseLine() {
@@ -43,8 +47,17 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         FSummary.Subject.clear();
         FSummary.From.clear();
         FSummary.MessageId.clear();
-        while (const std::optional<std::string> line = ReadResponseLine())
+        std::size_t headerBytes = 0;
+        while (const std::optional<std::string> line = ReadResponseLine()) {
+            headerBytes += line->size();
+            if (headerBytes > kMaxSummaryHeader) {
+                // The rest of the response cannot be told from what follows it without reading
+                // it all: drop the connection, without QUIT.
+                Abort();
+                throw Exception("Header too long");
+            }
             TakeSummaryLine(FSummary, *line);
+        }
         const std::string list = Transaction("LIST " + std::to_string(MessageNo));
         if (list.empty())
             RaiseReply(list); // the server hung up; its size word would only fail to convert

@@ -86,6 +86,11 @@ TEST(Lifecycle, FailedSocketCreationEndsConstructionCleanly) {
     GTEST_SKIP() << "needs descriptors the sanitizers' own checks use";
 #endif
     const int users = TCorlink::WinsockUsers();
+    // UndefinedBehaviorSanitizer checks an object's dynamic type through a pipe the first time
+    // it meets the type; with every descriptor taken that check fails. Let it meet the
+    // component and the exceptions while descriptors are free.
+    { TestCorlink first; }
+    MessageOf<ESockError>([] { throw ESockError(ERangeError().Message); });
     rlimit saved;
     ::getrlimit(RLIMIT_NOFILE, &saved);
     // Take every descriptor below a new, low limit, so that the next socket cannot exist.

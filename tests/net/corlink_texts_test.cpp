@@ -1,6 +1,8 @@
 #include "corlink_fixture.h"
 #include "delimited_field.h"
 
+#include <cstdint>
+
 namespace {
 
 TEST(LookupErrorText, NumberColonTextOrUnknown) {
@@ -50,6 +52,7 @@ TEST(DelimitedField, PicksTheNthField) {
         {"past the end", "+OK 2 320", ' ', 4, ""},
         {"zero", "+OK 2 320", ' ', 0, ""},
         {"negative", "+OK 2 320", ' ', -1, ""},
+        {"smallest int does not overflow", "+OK 2 320", ' ', INT32_MIN, ""},
         {"empty text", "", ' ', 1, ""},
         {"two delimiters enclose an empty field", "+OK  3 9", ' ', 2, ""},
         {"field after the empty one", "+OK  3 9", ' ', 3, "3"},

@@ -1,0 +1,105 @@
+// The message parser fed a whole retrieved message from memory: header, multipart split and
+// part extraction into a temporary attachment folder, once as the window asks (single parts
+// shown as they are) and once with single parts extracted. Every name a part gives must stay
+// inside that folder: after each input the folder above it must hold the folder alone.
+
+#include "kest_ext_str.h"
+#include "message_parser.h"
+#include "runtime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Host : public TMessageParserHost {
+public:
+    explicit Host(std::string folder)
+        : folder_(std::move(folder)) {}
+
+    std::string AttachFolder() const override { return folder_; }
+    bool ParseSinglePart() const override { return parse; }
+    TKestUUProcessor& Coder() override { return coder_; }
+    void Report(int, const std::string&) override {}
+    void DecodeStarting(std::string&) override {}
+    void ClearLineCount() override {}
+    void LinePassedOn() override {}
+
+    bool parse = false;
+
+private:
+    std::string folder_;
+    TKestUUProcessor coder_{nullptr};
+};
+
+struct Folders {
+    fs::path root;
+    fs::path attach;
+};
+
+const Folders& TheFolders() {
+    static const Folders folders = [] {
+        std::string pattern = (fs::temp_directory_path() / "pelmora-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        // Two levels, so a name that climbs out of the attachment folder lands where it shows.
+        Folders made{fs::path(pattern) / "outer", fs::path(pattern) / "outer" / "attach"};
+        fs::create_directories(made.attach);
+        return made;
+    }();
+    return folders;
+}
+
+// The response lines as the component hands them over: line end gone.
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Folders& folders = TheFolders();
+    const std::vector<std::string> lines =
+        Lines(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const bool parse : {false, true}) {
+        Host host(folders.attach.string() + "/");
+        host.parse = parse;
+        TMailMessage message;
+        TMessageParser parser(host, message);
+        parser.ResetForFetch();
+        std::size_t next = 0;
+        try {
+            parser.ParseMessage([&]() -> std::optional<std::string> {
+                if (next < lines.size())
+                    return lines[next++];
+                return std::nullopt;
+            });
+        } catch (const Exception&) {
+            // Refusing a broken message is fine; crashing or escaping the folder is not.
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.root))
+            if (entry.path() != folders.attach)
+                std::abort();
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.attach))
+            fs::remove_all(entry.path());
+    }
+    return 0;
+}
