@@ -80,11 +80,6 @@ TEST(Lifecycle, DisconnectClosesAndLeavesAFreshSocketReady) {
 }
 
 TEST(Lifecycle, FailedSocketCreationEndsConstructionCleanly) {
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitizers test memory for readability through a pipe; with every descriptor taken
-    // they take a sound object for a broken one.
-    GTEST_SKIP() << "needs descriptors the sanitizers' own checks use";
-#endif
     const int users = TCorlink::WinsockUsers();
     // UndefinedBehaviorSanitizer checks an object's dynamic type through a pipe the first time
     // it meets the type; with every descriptor taken that check fails. Let it meet the
