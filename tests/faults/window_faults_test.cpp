@@ -126,12 +126,12 @@ TEST_F(WindowFaultsTest, TheServerClosesTheConnection) {
         {"in the middle of TOP",
          Greeting() + Login() + Stat(1) +
              PeerScript{C("TOP 1 0"), S("+OK"), S("From: a@example.com"), CloseConnection()},
-         nullptr, "Connection Closed.", true},
+         nullptr, Refused("Not Connected"), true},
         {"in the middle of RETR, inside a base64 attachment",
          BodyViewLoginUntilRetr() + PeerScript{SBytes(kAttachmentHead), CloseConnection()}, nullptr,
-         "Connection Closed.", true, kViewBody},
+         Refused("Not Connected"), true, kViewBody},
         {"before the reply to DELE", LoggedInToOne() + PeerScript{C("DELE 1"), CloseConnection()},
-         kMarkIt, "Connection Closed.", true},
+         kMarkIt, "Connection closed by the server", true},
         {"before the reply to QUIT", LoggedInToOne() + PeerScript{C("QUIT"), CloseConnection()},
          kLogout, "Connection closed by the server", true},
     };
