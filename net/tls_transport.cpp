@@ -142,6 +142,10 @@ TTlsTransport::TTlsTransport(std::unique_ptr<TTransport> Inner, const std::strin
     // The handshake never stops for the certificate: Verify judges it afterwards, so that a
     // refusal can name the certificate it refused.
     SSL_CTX_set_verify(FContext.get(), SSL_VERIFY_NONE, nullptr);
+    // Several records per recv rather than a header and a body each: a large message arrives
+    // in as few system calls as in the clear.
+    SSL_CTX_set_read_ahead(FContext.get(), 1);
+    SSL_CTX_set_default_read_buffer_len(FContext.get(), 128 * 1024);
 
     FSession.reset(SSL_new(FContext.get()));
     if (!FSession)
