@@ -42,16 +42,20 @@ TFormMain::TFormMain()
     for (QLineEdit* field : {edtHostname, edtUserID, edtPassword})
         connect(field, &QLineEdit::textChanged, this, Guarded([this] { UpdateLoginBtn(); }));
     // The radio mark follows ViewType whenever any menu item changes, and when a menu opens.
-    for (QAction* item : {miFLogin, miFLogout, miFExit, miEDelete, miEReset, miECommit, miVThis,
-                          miVNext, miVPrev, miVONone, miVOBody, miVOHeader, miHHelp, miHAbout})
+    for (QAction* item :
+         {miFLogin, miFLogout, miFExit, miEDelete, miEReset, miECommit, miVThis, miVNext, miVPrev,
+          miVONone, miVOBody, miVOHeader, miHHelp, miHAbout, miFTNever, miFTOffered, miFTRequired})
         connect(item, &QAction::changed, this, Guarded([this] { MainMenu1Change(); }));
-    for (QMenu* menu : {miFile, miEdit, miView, miVOption, miHelp})
+    for (QMenu* menu : {miFile, miFTls, miEdit, miView, miVOption, miHelp})
         connect(menu, &QMenu::aboutToShow, this, Guarded([this] { MainMenu1Change(); }));
 
     connect(btnHelp, &QPushButton::clicked, this, Guarded([this] { btnHelpClick(); }));
     connect(miHHelp, &QAction::triggered, this, Guarded([this] { btnHelpClick(); }));
     connect(miHAbout, &QAction::triggered, this, Guarded([this] { btnAboutClick(); }));
     connect(miFExit, &QAction::triggered, this, Guarded([this] { btnExitClick(); }));
+    connect(miFTNever, &QAction::triggered, this, Guarded([this] { miFTNeverClick(); }));
+    connect(miFTOffered, &QAction::triggered, this, Guarded([this] { miFTOfferedClick(); }));
+    connect(miFTRequired, &QAction::triggered, this, Guarded([this] { miFTRequiredClick(); }));
     BindCommands();
 
     UpdateLoginBtn();
@@ -88,6 +92,9 @@ void TFormMain::UpdateLoginBtn() {
 }
 
 void TFormMain::MainMenu1Change() {
+    miFTNever->setChecked(TlsMode == 0);
+    miFTOffered->setChecked(TlsMode == 1);
+    miFTRequired->setChecked(TlsMode == 2);
     miVOHeader->setChecked(ViewType == 0);
     miVOBody->setChecked(ViewType == 1);
     miVONone->setChecked(ViewType == 2);

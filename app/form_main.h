@@ -5,6 +5,7 @@
 
 #include "kest_pop3.h"
 #include "nkf32.h"
+#include "tls_errors.h"
 
 #include <QMainWindow>
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
     QPlainTextEdit* Memo1;
     QStatusBar* StatusBar1;
     QMenu *miFile, *miEdit, *miView, *miVOption, *miHelp;
+    // The TLS choice: a submenu of the File menu with one radio item per mode.
+    QMenu* miFTls;
+    QAction *miFTNever, *miFTOffered, *miFTRequired;
+    // Beside the status line: whether the connection is protected, and how.
+    QLabel* labelSecurity;
     QAction *miFLogin, *miFLogout, *miFN1, *miFExit, *miEDelete, *miEReset, *miECommit, *miVThis,
         *miVNext, *miVPrev, *miVN1, *miVONone, *miVOBody, *miVOHeader, *miHHelp, *miHAbout;
 
@@ -44,6 +50,8 @@ public:
     // Held state.
     std::int32_t PortNumber = 110;
     std::int32_t ViewType = 2;
+    // TLSMode of the component at each login: 0 never, 1 when offered, 2 required.
+    std::int32_t TlsMode = 1;
     std::int32_t MailCount = 0;
     // The last fetch for display failed.
     bool NotExist = false;
@@ -89,6 +97,20 @@ public:
     void KestPOP3ConnectionRequired(bool& Handled);
     void CheckResetSupport();
 
+    // TLS: the mode menu, what the status bar says about the connection, and the question
+    // whether to trust a certificate that could not be verified.
+    void miFTNeverClick();
+    void miFTOfferedClick();
+    void miFTRequiredClick();
+    void ShowSecurity();
+    // Asks the user; a yes stores the certificate's fingerprint as the one accepted from its
+    // host. Whether the user said yes.
+    bool TrustCertificate(const ECertificateError& error);
+    // The fingerprint stored for the host ("pin:<host>" in the settings key), or empty.
+    static std::string PinnedCertificateOf(const std::string& host);
+    static bool CanPinCertificateOf(const std::string& host);
+    static void StorePinnedCertificate(const std::string& host, const std::string& fingerprint);
+
     // Viewing.
     void ShowCurrentMail();
     void btnViewClick();
@@ -107,6 +129,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    void CreateTlsMenu();
     void BindCommands();
     void BindComponentEvents();
     void SetViewType(std::int32_t viewType);
@@ -130,4 +153,5 @@ private:
     bool closing_ = false;
     QLabel* statusLabel_;
     QActionGroup* viewOptions_;
+    QActionGroup* tlsOptions_;
 };

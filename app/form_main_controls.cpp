@@ -202,8 +202,28 @@ void TFormMain::CreateControls() {
     statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setAccessibleName(QStringLiteral("状態"));
     StatusBar1->addWidget(statusLabel_, 1);
+    labelSecurity = new QLabel(StatusBar1);
+    labelSecurity->setObjectName(QStringLiteral("labelSecurity"));
+    labelSecurity->setTextFormat(Qt::PlainText);
+    labelSecurity->setAccessibleName(QStringLiteral("接続の保護"));
+    StatusBar1->addPermanentWidget(labelSecurity);
 
     client->setMinimumSize(kClientSize);
+}
+
+void TFormMain::CreateTlsMenu() {
+    miFTls = miFile->addMenu(QStringLiteral("TLS暗号化(&T)"));
+    miFTls->setObjectName(QStringLiteral("miFTls"));
+    tlsOptions_ = new QActionGroup(this);
+    tlsOptions_->setExclusive(true);
+    miFTNever = MakeAction(miFTls, "miFTNever", QStringLiteral("使用しない"), true);
+    miFTOffered =
+        MakeAction(miFTls, "miFTOffered", QStringLiteral("サーバーが対応していれば使用する"), true);
+    miFTRequired = MakeAction(miFTls, "miFTRequired", QStringLiteral("必ず使用する"), true);
+    for (QAction* option : {miFTNever, miFTOffered, miFTRequired}) {
+        option->setCheckable(true);
+        tlsOptions_->addAction(option);
+    }
 }
 
 void TFormMain::CreateMenu() {
@@ -214,6 +234,7 @@ void TFormMain::CreateMenu() {
     miFile->setObjectName(QStringLiteral("miFile"));
     miFLogin = MakeAction(miFile, "miFLogin", QStringLiteral("ログイン(&I)"), false);
     miFLogout = MakeAction(miFile, "miFLogout", QStringLiteral("ログアウト(&O)"), false);
+    CreateTlsMenu();
     miFN1 = MakeSeparator(miFile, "miFN1");
     miFExit = MakeAction(miFile, "miFExit", QStringLiteral("終了(&X)"), true);
 

@@ -21,14 +21,24 @@ void TFormMain::btnLoginClick() {
     KestPOP3.Port = PortNumber;
     KestPOP3.UserID = FromWidgetText(edtUserID->text());
     KestPOP3.Password = FromWidgetText(edtPassword->text());
-    try {
-        KestPOP3.Connect();
-    } catch (const Exception& error) {
+    KestPOP3.TLSMode = TlsMode;
+    KestPOP3.PinnedCertificate = PinnedCertificateOf(KestPOP3.Host);
+    const auto failed = [this](const Exception& error) {
         SetStatusText(ShiftJis(u8"サーバーに接続できません(") + error.Message + ")");
         // A login that failed after the connect event (a refused STAT) must not leave the
         // message controls of a connection that is gone.
         if (!KestPOP3.IsConnected())
             SetLoggedOutControls();
+    };
+    try {
+        KestPOP3.Connect();
+    } catch (const ECertificateError& error) {
+        failed(error);
+        // Trusted now, the certificate is accepted at once: the user asked to log in.
+        if (TrustCertificate(error) && !closing_)
+            btnLoginClick();
+    } catch (const Exception& error) {
+        failed(error);
     }
 }
 
@@ -48,6 +58,7 @@ void TFormMain::ShowMailCount() {
 void TFormMain::KestPOP3Connect(TObject*) {
     btnLogout->setEnabled(true);
     miFLogout->setEnabled(true);
+    ShowSecurity();
     MailCount = KestPOP3.MessageCount();
     ShowMailCount();
     if (MailCount > 0) {
@@ -83,6 +94,7 @@ void TFormMain::CheckResetSupport() {
 
 void TFormMain::KestPOP3Disconnect(TObject*) {
     SetStatusText("Connection Closed.");
+    ShowSecurity();
     SetLoggedOutControls();
 }
 

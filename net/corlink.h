@@ -55,6 +55,16 @@ public:
     bool DataAvailable();
     void ClearInput();
 
+    // Turns the open connection into a TLS session: drops whatever was received before, runs
+    // the handshake under the time-out (status "TLS Handshake", level 8) and checks the
+    // certificate. Any failure closes the connection without a word more and raises ETlsError,
+    // ECertificateError when the certificate was refused, or EAbortError for a time-out or a
+    // cancel.
+    void StartTls();
+    bool IsSecure() const;
+    // Protocol version and cipher of the TLS session; empty without one.
+    std::string SecurityDescription() const;
+
     std::string CheckSocketError(int Tolerated);
     std::string LookupErrorText(std::uint16_t ErrorNo);
 
@@ -73,6 +83,10 @@ public:
     TOnHostResolved OnHostResolved;
     TOnStatus OnStatus;
     TNotifyEvent OnConnectionFailed;
+    // Trusted instead of the system's CA store when set (a PEM file).
+    std::string TrustedCAFile;
+    // SHA-256 of the one certificate accepted from Host when set, whoever issued it.
+    std::string PinnedCertificate;
     // Published by descendants.
     THandlerEvent OnConnectionRequired;
     TNotifyEvent OnPacketRecvd;

@@ -129,5 +129,9 @@ void TCorlink::ClearInput() {
     // Only what has arrived by now is dropped; errors do not matter here.
     Input.Clear();
     const auto scratch = std::make_unique<char[]>(0x10000);
-    Transport->Read(scratch.get(), 0x10000);
+    try {
+        Transport->Read(scratch.get(), 0x10000);
+    } catch (const ESockError&) {
+        // A secure session that broke down has nothing left to drop.
+    }
 }

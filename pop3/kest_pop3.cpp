@@ -85,9 +85,13 @@ void TKestPOP3::Connect() {
     try {
         TCorlink::Connect();
         try {
+            if (TLSMode != 0 && Port == ImplicitTlsPort)
+                StartTls();
             const std::string greeting = ReadLn();
             if (!IsOkReply(greeting))
                 RaiseReply(greeting);
+            if (TLSMode != 0 && Port != ImplicitTlsPort)
+                NegotiateStls();
             Login();
             loggedIn = true;
             const std::string reply = Transaction("STAT");

@@ -21,8 +21,10 @@ public:
     explicit TKestPOP3(TObject* AOwner);
     ~TKestPOP3() override;
 
-    // Greeting, USER, PASS, STAT. Fires OnConnect once USER and PASS were accepted, also when
-    // STAT then fails. Any failure after the connection stood sends QUIT and closes it.
+    // Greeting, USER, PASS, STAT; with TLSMode above 0, TLS first on ImplicitTlsPort, else
+    // STLS after the greeting when the server offers it (RFC 2595). Fires OnConnect once USER and
+    // PASS were accepted, also when STAT then fails. Any failure after the connection stood sends
+    // QUIT and closes it.
     void Connect() override;
     // QUIT, then the connection closes whatever the reply; a refusal is raised afterwards.
     // Nothing at all happens without a connection.
@@ -37,6 +39,13 @@ public:
 
     static bool IsOkReply(std::string_view Reply);
     static bool IsErrReply(std::string_view Reply);
+
+    // The port of POP3 over TLS from the first byte (RFC 8314).
+    std::int32_t ImplicitTlsPort = 995;
+    // 0: never TLS, the plain conversation as it always was (no CAPA); 1: TLS on
+    // ImplicitTlsPort and wherever the server offers STLS; 2: as 1, and a server that offers
+    // no STLS ends the login before USER.
+    std::int32_t TLSMode = 0;
 
     // Published.
     std::string UserID;
@@ -70,6 +79,11 @@ private:
     // Returns whether the reply passed; a refusal either raises or, once, asks the handler.
     bool CheckAuthReply(const std::string& Reply, int& Retries);
     void Login();
+    // CAPA, then STLS and the handshake when offered, then CAPA again (its answer before the
+    // handshake may have been forged).
+    void NegotiateStls();
+    // Sends CAPA and reads the whole list; whether it holds STLS.
+    bool OffersStls();
     // The next line of a multi-line response as the message holds it, or nothing at its end.
     std::optional<std::string> ReadResponseLine();
     // A reply that refuses raises itself; an empty one means the server hung up.

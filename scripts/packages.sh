@@ -1,5 +1,5 @@
 # Package lists shared by run.sh and test.sh.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk libssl-dev ca-certificates)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl)
 # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

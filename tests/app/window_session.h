@@ -17,8 +17,10 @@
 #include <memory>
 #include <string>
 
+// The window asks for the capabilities (TLS when offered, its default); this server has no
+// STLS, so the login goes on in the clear.
 inline PeerScript Greeting() {
-    return {S("+OK POP3 ready")};
+    return {S("+OK POP3 ready"), C("CAPA"), S("-ERR unknown command")};
 }
 inline PeerScript Login() {
     return {C("USER taro"), S("+OK"), C("PASS pw"), S("+OK logged in")};

@@ -190,6 +190,27 @@ fs::path DovecotServer::Maildir(const std::string& user) const {
     return root_ / "home" / user / "Maildir";
 }
 
+void DovecotServer::EnableTls(const fs::path& certificate, const fs::path& key) {
+    if (master_ > 0)
+        throw std::logic_error("TLS is enabled before the Dovecot test server starts");
+    tlsCertificate_ = certificate;
+    tlsKey_ = key;
+}
+
+std::string DovecotServer::TlsSettings() const {
+    if (tlsCertificate_.empty())
+        return "ssl = no\n";
+    // The master reads the files as root, so they may stay where the test made them.
+    return "ssl = yes\n"
+           "ssl_cert = <" +
+           tlsCertificate_.string() +
+           "\n"
+           "ssl_key = <" +
+           tlsKey_.string() +
+           "\n"
+           "ssl_dh = </usr/share/dovecot/dh.pem\n";
+}
+
 void DovecotServer::WriteConfig() const {
     const Account mail = MailAccount();
     const std::string root = root_.string();
@@ -201,8 +222,7 @@ void DovecotServer::WriteConfig() const {
            << "protocols = pop3\n"
            << "listen = 127.0.0.1\n"
            << "login_greeting = " << greeting_ << "\n"
-           << "# Plain USER/PASS over loopback, without TLS.\n"
-           << "ssl = no\n"
+           << "# Plain USER/PASS allowed over loopback, with TLS or without.\n"
            << "disable_plaintext_auth = no\n"
            << "auth_mechanisms = plain\n"
            << "# A refused password answers at once, not after seconds.\n"
@@ -215,7 +235,7 @@ void DovecotServer::WriteConfig() const {
            << "  driver = static\n"
            << "  args = uid=" << mail.uid << " gid=" << mail.gid << " home=" << root << "/home/%u\n"
            << "}\n"
-           << "first_valid_uid = " << mail.uid << "\n"
+           << TlsSettings() << "first_valid_uid = " << mail.uid << "\n"
            << "mail_location = maildir:~/Maildir\n"
            << "service pop3-login {\n"
            << "  inet_listener pop3 {\n"
@@ -223,8 +243,9 @@ void DovecotServer::WriteConfig() const {
            << "    port = " << port_ << "\n"
            << "  }\n"
            << "  inet_listener pop3s {\n"
-           << "    port = 0\n"
-           << "  }\n"
+           << "    address = 127.0.0.1\n"
+           << "    port = " << tlsPort_ << "\n"
+           << (tlsPort_ != 0 ? "    ssl = yes\n" : "") << "  }\n"
            << "}\n"
            << "# No growing wait after a refused password. Without the socket the auth process\n"
            << "# finds no penalty service and keeps no score.\n"
@@ -246,6 +267,8 @@ void DovecotServer::Start() {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         port_ = FreeLoopbackPort();
+        // Without TLS the pop3s listener is off (port 0).
+        tlsPort_ = tlsCertificate_.empty() ? 0 : FreeLoopbackPort();
         WriteConfig();
         if (Launch())
             return;

@@ -26,6 +26,10 @@ public:
     // Dovecot rereads the passwd file when it changes.
     void AddUser(const std::string& name, const std::string& password);
 
+    // Serves TLS with this certificate and key (PEM files): STLS on Port() and TLS from the
+    // first byte on TlsPort(). Before Start only; without it the server has no TLS at all.
+    void EnableTls(const std::filesystem::path& certificate, const std::filesystem::path& key);
+
     // Starts Dovecot and returns once it greets on Port(); throws std::runtime_error with its
     // log when it does not come up in time. Makes the calling process the reaper of orphaned
     // descendants (PR_SET_CHILD_SUBREAPER), so that Stop can wait for every Dovecot process.
@@ -34,6 +38,8 @@ public:
     void Stop();
 
     std::uint16_t Port() const { return port_; }
+    // The POP3-over-TLS listener's port once started with TLS, else 0.
+    std::uint16_t TlsPort() const { return tlsPort_; }
     // The greeting line the server sends, without "+OK " and CR LF.
     const std::string& Greeting() const { return greeting_; }
     const std::filesystem::path& Root() const { return root_; }
@@ -54,12 +60,16 @@ public:
 private:
     std::filesystem::path Maildir(const std::string& user) const;
     void WriteConfig() const;
+    std::string TlsSettings() const;
     // One attempt on port_; false when the port was taken before Dovecot could bind it.
     bool Launch();
 
     std::filesystem::path root_;
     std::string greeting_;
     std::uint16_t port_ = 0;
+    std::uint16_t tlsPort_ = 0;
+    std::filesystem::path tlsCertificate_;
+    std::filesystem::path tlsKey_;
     pid_t master_ = -1; // also the process group of all Dovecot processes
     int delivered_ = 0;
 };

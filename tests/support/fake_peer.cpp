@@ -1,6 +1,19 @@
 #include "fake_peer.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTimer>
+
+namespace {
+
+QByteArray FileBytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
 
 PeerStep S(const std::string& line) {
     return {PeerStep::Send, line + "\r\n"};
@@ -16,6 +29,10 @@ PeerStep Pause(int milliseconds) {
 }
 PeerStep CloseConnection() {
     return {PeerStep::Close, {}};
+}
+
+PeerStep StartTls(const std::string& certificateFile, const std::string& keyFile) {
+    return {PeerStep::StartTls, certificateFile, 0, keyFile};
 }
 
 PeerScript operator+(PeerScript first, const PeerScript& second) {
@@ -34,10 +51,16 @@ void FakePeer::StopReading() {
         socket_->setReadBufferSize(1);
 }
 
+void FakePeer::Server::incomingConnection(qintptr descriptor) {
+    auto* socket = new QSslSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    addPendingConnection(socket);
+}
+
 void FakePeer::Accept() {
     if (socket_)
         return;
-    socket_ = server_.nextPendingConnection();
+    socket_ = static_cast<QSslSocket*>(server_.nextPendingConnection());
     QObject::connect(socket_, &QTcpSocket::readyRead, [this] { Receive(); });
     Run();
 }
@@ -78,6 +101,11 @@ void FakePeer::Run() {
             return;
         case PeerStep::Close:
             socket_->disconnectFromHost();
+            break;
+        case PeerStep::StartTls:
+            socket_->setLocalCertificate(QSslCertificate(FileBytes(step.bytes)));
+            socket_->setPrivateKey(QSslKey(FileBytes(step.key), QSsl::Ec));
+            socket_->startServerEncryption();
             break;
         }
         ++next_;

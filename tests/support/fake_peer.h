@@ -2,18 +2,19 @@
 // A scripted peer on 127.0.0.1, port 0, on the test's own thread: the client's waits pump the
 // event loop, so the peer answers from inside them. A script is a list of steps built from named
 // pieces: what the server sends (S), what the client must send (C, compared byte for byte),
-// pauses and the server's close. The peer serves one connection.
+// pauses, the server's close and the start of TLS. The peer serves one connection.
 
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <string>
 #include <vector>
 
 struct PeerStep {
-    enum Kind { Send, Expect, Pause, Close };
+    enum Kind { Send, Expect, Pause, Close, StartTls };
     Kind kind;
-    std::string bytes;    // Send, Expect
+    std::string bytes;    // Send, Expect; StartTls: the certificate's PEM file
     int milliseconds = 0; // Pause
+    std::string key = {}; // StartTls: the key's PEM file (an EC key)
 
     bool operator==(const PeerStep&) const = default;
 };
@@ -28,6 +29,8 @@ PeerStep C(const std::string& line);
 PeerStep SBytes(const std::string& bytes);
 PeerStep Pause(int milliseconds);
 PeerStep CloseConnection();
+// The server side of a TLS handshake; later steps send and expect through the session.
+PeerStep StartTls(const std::string& certificateFile, const std::string& keyFile);
 
 PeerScript operator+(PeerScript first, const PeerScript& second);
 
@@ -47,6 +50,12 @@ public:
     }
 
 private:
+    // Accepts connections as QSslSocket, so that a StartTls step can turn them secure.
+    class Server : public QTcpServer {
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
+
     void Accept();
     void Receive();
     void Run();
@@ -56,6 +65,6 @@ private:
     std::string received_;
     std::string failure_;
     bool paused_ = false;
-    QTcpServer server_;
-    QTcpSocket* socket_ = nullptr;
+    Server server_;
+    QSslSocket* socket_ = nullptr;
 };

@@ -1,0 +1,63 @@
+// TLS in the window: the mode menu, what the status bar says about the connection, and trusting
+// a certificate that could not be verified.
+
+#include "application.h"
+#include "display_codec.h"
+#include "form_main.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+void TFormMain::miFTNeverClick() {
+    TlsMode = 0;
+    MainMenu1Change();
+}
+
+void TFormMain::miFTOfferedClick() {
+    TlsMode = 1;
+    MainMenu1Change();
+}
+
+void TFormMain::miFTRequiredClick() {
+    TlsMode = 2;
+    MainMenu1Change();
+}
+
+// Logged in: the protocol version and cipher, or a plain warning; logged out: nothing.
+void TFormMain::ShowSecurity() {
+    if (!KestPOP3.IsConnected()) {
+        labelSecurity->clear();
+        labelSecurity->setToolTip({});
+    } else if (KestPOP3.IsSecure()) {
+        labelSecurity->setText(ToWidgetText(KestPOP3.SecurityDescription()));
+        labelSecurity->setToolTip(QStringLiteral("この接続はTLSで保護されています。"));
+    } else {
+        labelSecurity->setText(QStringLiteral("暗号化なし"));
+        labelSecurity->setToolTip(
+            QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。"));
+    }
+}
+
+bool TFormMain::TrustCertificate(const ECertificateError& error) {
+    if (error.Fingerprint.empty() || !CanPinCertificateOf(error.Host))
+        return false;
+    const QString text =
+        QStringLiteral("サーバーの証明書を確認できませんでした。\n\n"
+                       "ホスト: %1\n理由: %2\nSHA-256: %3\n\n"
+                       "この指紋がサーバーの管理者から知らされたものと同じ場合に限り、"
+                       "この証明書を信頼してください。信頼すると、以後このホストでは"
+                       "この証明書だけを受け入れます。\n\nこの証明書を信頼しますか？")
+            .arg(ToWidgetText(error.Host), ToWidgetText(error.Reason),
+                 ToWidgetText(error.Fingerprint));
+    QMessageBox box(QMessageBox::Warning, ToWidgetText(Application()->Title), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("TrustCertificate"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    StorePinnedCertificate(error.Host, error.Fingerprint);
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// A POP3 component set up for the TLS tests: it trusts the test CA instead of the system's,
+// and records its events and every status text it reports.
+
+#include "kest_pop3.h"
+#include "test_certificates.h"
+#include "tls_errors.h"
+
+#include <string>
+#include <vector>
+
+class TlsPOP3 : public TKestPOP3 {
+public:
+    TlsPOP3(const std::string& host, quint16 port, std::int32_t tlsMode = 1)
+        : TKestPOP3(nullptr) {
+        Host = host;
+        Port = port;
+        TimeOut = 5000;
+        ReportLevel = 8;
+        TLSMode = tlsMode;
+        TrustedCAFile = Certificates().CAFile.string();
+        UserID = "taro";
+        Password = "pw";
+        OnStatus = [this](TObject*, const std::string& status) {
+            Statuses.push_back(status);
+        };
+        OnConnect = [this](TObject*) {
+            Events.push_back("connect");
+        };
+        OnDisconnect = [this](TObject*) {
+            Events.push_back("disconnect");
+        };
+    }
+
+    bool Reported(const std::string& part) const {
+        for (const std::string& status : Statuses)
+            if (status.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> Statuses;
+    std::vector<std::string> Events;
+};
+
+// The message of the exception an operation raised, "" when it raised none.
+template <class Operation> std::string FailureOf(Operation operation) {
+    try {
+        operation();
+    } catch (const Exception& error) {
+        return error.Message;
+    }
+    return "";
+}
