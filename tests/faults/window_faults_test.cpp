@@ -178,10 +178,11 @@ TEST_F(WindowFaultsTest, TheServerSendsGarbage) {
     };
     const FaultCase cases[] = {
         {"binary bytes and NULs in reply lines",
-         PeerScript{SBytes(binary + "\r\n"), C("USER taro"), SBytes(binary + "\r\n"), C("PASS pw"),
-                    SBytes(binary + "\r\n"), C("STAT"), S("+OK 1 4096"), C("TOP 1 0"),
-                    SBytes(binary + "\r\n"), SBytes("Subject: " + binary + "\r\n"), S("."),
-                    C("LIST 1"), SBytes(binary + "\r\n"), C("RSET"), S("+OK")},
+         PeerScript{SBytes(binary + "\r\n"), C("CAPA"), S("-ERR unknown command"), C("USER taro"),
+                    SBytes(binary + "\r\n"), C("PASS pw"), SBytes(binary + "\r\n"), C("STAT"),
+                    S("+OK 1 4096"), C("TOP 1 0"), SBytes(binary + "\r\n"),
+                    SBytes("Subject: " + binary + "\r\n"), S("."), C("LIST 1"),
+                    SBytes(binary + "\r\n"), C("RSET"), S("+OK")},
          nullptr, "+OK\r\n", false},
         {"a 1 MB greeting without LF: the login's own QUIT, nothing marked yet",
          PeerScript{SBytes("+OK " + megabyte), C("QUIT"), Pause(kStall)}, nullptr,
