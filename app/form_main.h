@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class TWorkProgress;
 
 // A TObject as well, so that it can own the POP3 component as the component family expects.
 class TFormMain : public QMainWindow, public TObject {
@@ -35,6 +36,8 @@ public:
         *btnUndelete, *btnCommit, *btnLogout, *btnHelp;
     QPlainTextEdit* Memo1;
     QStatusBar* StatusBar1;
+    // The bar and Cancel button of a long fetch or range of marks, in the status bar.
+    TWorkProgress* Progress;
     QMenu *miFile, *miEdit, *miView, *miVOption, *miHelp;
     QAction *miFLogin, *miFLogout, *miFN1, *miFExit, *miEDelete, *miEReset, *miECommit, *miVThis,
         *miVNext, *miVPrev, *miVN1, *miVONone, *miVOBody, *miVOHeader, *miHHelp, *miHAbout;
@@ -107,6 +110,10 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    void CreateProgress();
+    // After a command: a cancel asked for during it has dropped the connection without QUIT;
+    // the window says so and stands logged out.
+    void ReportCancel();
     void BindCommands();
     void BindComponentEvents();
     void SetViewType(std::int32_t viewType);
