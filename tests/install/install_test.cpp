@@ -147,12 +147,19 @@ TEST(Install, TheDebianPackageDependsOnDebiansQtAndUnpacksToAWorkingProgram) {
     ExpectInstalledTree(root.path() + QStringLiteral("/usr"));
     ExpectFoundWhereInstalled(root.path() + QStringLiteral("/usr"));
 
-    // Every dependency resolves from Debian's archive (or is installed): a dry run changes
-    // nothing on this machine.
-    const CommandRun dryRun =
-        Execute(QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("--simulate"),
-                                            QStringLiteral("--no-install-recommends"), package});
-    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.output.toStdString();
+    // On a machine with nothing installed, apt finds everything the package needs in Debian's
+    // archive: a dry run against an empty package status, which changes nothing here.
+    QTemporaryDir state;
+    const QString emptyStatus = state.filePath(QStringLiteral("status"));
+    QFile(emptyStatus).open(QIODevice::WriteOnly);
+    const CommandRun dryRun = Execute(
+        QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("--simulate"),
+                                    QStringLiteral("--no-install-recommends"), QStringLiteral("-o"),
+                                    QStringLiteral("Dir::State::status=") + emptyStatus, package});
+    EXPECT_EQ(dryRun.exitCode, 0) << "(are the package lists there? apt-get update)\n"
+                                  << dryRun.output.toStdString();
+    for (const char* planned : {"Inst libqt6widgets6 ", "Inst pelmora "})
+        EXPECT_TRUE(dryRun.output.contains(QString::fromLatin1(planned))) << planned;
 }
 #endif
 
