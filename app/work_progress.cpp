@@ -2,6 +2,7 @@
 
 #include "application.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -86,9 +87,13 @@ void TWorkProgress::SetTotal(std::int64_t total) {
     UpdateBar();
 }
 
+// A server that answers before the window reads (a fast line, a large message) leaves the
+// component's waits nothing to wait for, so they never pump: the bar is painted and Esc or Cancel
+// are seen here too. Called at most every report interval for bytes, once per mark for a range.
 void TWorkProgress::SetDone(std::int64_t done) {
     done_ = done;
     UpdateBar();
+    QCoreApplication::processEvents();
 }
 
 // An unknown total shows a busy bar. The size LIST gave may differ a little from what arrives,

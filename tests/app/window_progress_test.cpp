@@ -245,22 +245,20 @@ TEST_F(WindowProgressDovecotTest, ACancelledRangeOfMarksDeletesNothing) {
     form->edtDeleFrom->setText(QStringLiteral("1"));
     form->edtDeleTo->setText(QString::number(kCount));
 
-    // Dovecot answers at once, so the range is long and the key comes soon after three marks,
-    // at the next wait that lasts a millisecond.
+    // Dovecot may answer before the window reads, so no mark need wait. Once three messages are
+    // marked, the key press is queued as a user's would be; the window sees it before the next.
     bool sent = false;
-    QTimer everyMs;
-    QObject::connect(&everyMs, &QTimer::timeout, [&] {
-        if (!sent && form->Progress->Bar->value() >= 3 * 1000 / kCount) {
-            sent = true;
-            QTest::keyClick(form.get(), Qt::Key_Escape);
-        }
+    QObject::connect(form->Progress->Bar, &QProgressBar::valueChanged, [&](int value) {
+        if (sent || value < 3 * 1000 / kCount)
+            return;
+        sent = true;
+        QMetaObject::invokeMethod(
+            form.get(), [&] { QTest::keyClick(form.get(), Qt::Key_Escape); }, Qt::QueuedConnection);
     });
-    everyMs.start(1);
     form->btnDelete->click();
-    everyMs.stop();
 
-    ASSERT_TRUE(sent);
-    EXPECT_LT(form->Progress->Bar->value(), 1000) << "stopped before the end";
+    ASSERT_TRUE(sent) << form->StatusText();
+    EXPECT_EQ(form->Progress->Bar->value(), 3 * 1000 / kCount) << "no fourth mark";
     EXPECT_EQ(form->StatusText(), kCancelled);
     EXPECT_EQ(EnabledMessageControls(*form), "");
     Server().WaitUntilSessionsEnd();
