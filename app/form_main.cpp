@@ -35,6 +35,7 @@ TFormMain::TFormMain()
     setFont(GothicFont(13));
     CreateControls();
     CreateMenu();
+    CreateProgress();
     // The client area's size is given; the menu bar and the status bar come on top of it.
     resize(centralWidget()->minimumSize() +
            QSize(0, menuBar()->sizeHint().height() + StatusBar1->height()));
@@ -144,7 +145,13 @@ void TFormMain::RunCommand(const std::function<void()>& command) {
         bool& running;
         ~Done() { running = false; }
     } done{commandRunning_};
-    command();
+    try {
+        command();
+    } catch (...) {
+        ReportCancel();
+        throw;
+    }
+    ReportCancel();
 }
 
 // The close may arrive inside a network wait, with a command handler still on the stack below

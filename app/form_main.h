@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class TWorkProgress;
 
 // A TObject as well, so that it can own the POP3 component as the component family expects.
 class TFormMain : public QMainWindow, public TObject {
@@ -36,6 +37,8 @@ public:
         *btnUndelete, *btnCommit, *btnLogout, *btnHelp;
     QPlainTextEdit* Memo1;
     QStatusBar* StatusBar1;
+    // The bar and Cancel button of a long fetch or range of marks, in the status bar.
+    TWorkProgress* Progress;
     QMenu *miFile, *miEdit, *miView, *miVOption, *miHelp;
     // The TLS choice: a submenu of the File menu with one radio item per mode.
     QMenu* miFTls;
@@ -130,6 +133,10 @@ private:
     void CreateControls();
     void CreateMenu();
     void CreateTlsMenu();
+    void CreateProgress();
+    // After a command: a cancel asked for during it has dropped the connection without QUIT;
+    // the window says so and stands logged out.
+    void ReportCancel();
     void BindCommands();
     void BindComponentEvents();
     void SetViewType(std::int32_t viewType);

@@ -4,6 +4,7 @@
 #include "display_codec.h"
 #include "form_main.h"
 #include "runtime.h"
+#include "work_progress.h"
 
 #include <QLineEdit>
 
@@ -22,13 +23,17 @@ void TFormMain::btnDeleteClick() {
     if (last <= first)
         return;
     // Counted in 64 bits: a range that ends at the largest number must not overflow.
-    for (std::int64_t number = first; number <= last && !closing_; ++number) {
+    const std::int64_t count = std::int64_t{last} - first + 1;
+    const TWorkProgress::TScope work(*Progress, TWorkProgress::TUnit::Messages, count);
+    for (std::int64_t number = first; number <= last && !closing_ && !Progress->Cancelled();
+         ++number) {
         try {
             KestPOP3.MarkDeleted(static_cast<std::int32_t>(number));
         } catch (const Exception& error) {
             SetStatusText(error.Message);
             return;
         }
+        Progress->SetDone(number - first + 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "display_codec.h"
 #include "form_main.h"
 #include "runtime.h"
+#include "work_progress.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,9 +26,13 @@ std::int32_t NumberIn(const QLabel* label) {
 void TFormMain::ShowCurrentMail() {
     NotExist = false;
     try {
+        // The size is known once the summary is in: the message's bytes are counted against it.
+        const TWorkProgress::TScope work(*Progress, TWorkProgress::TUnit::Bytes);
         KestPOP3.FetchSummary(NumberIn(edtCurrentMsgNo));
-        if (ViewType == 1)
+        if (ViewType == 1) {
+            Progress->SetTotal(KestPOP3.Summary().Bytes);
             KestPOP3.FetchMessage(NumberIn(edtCurrentMsgNo));
+        }
     } catch (const Exception& error) {
         Memo1->clear();
         SetStatusText(error.Message);

@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QPixmap ProgramPixmap(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+QImage ProgramImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 32.0, size / 32.0);
 
@@ -23,7 +23,12 @@ QPixmap ProgramPixmap(int size) {
     painter.setPen(QPen(QColor(200, 30, 30), 3.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(19, 17), QPointF(29, 27));
     painter.drawLine(QPointF(29, 17), QPointF(19, 27));
-    return pixmap;
+    painter.end();
+    return image;
+}
+
+QPixmap ProgramPixmap(int size) {
+    return QPixmap::fromImage(ProgramImage(size));
 }
 
 QIcon ProgramIcon() {

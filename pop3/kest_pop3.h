@@ -12,9 +12,15 @@
 #include "message_parser.h"
 #include "summary.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+// BytesRead: bytes of the response's lines read so far, as received (line ends and the dots of
+// byte-stuffing included, the closing "." line not), comparable to the size LIST gives.
+using TRetrieveProgressEvent = std::function<void(TObject* Sender, std::int64_t BytesRead)>;
 
 class TKestPOP3 : public TCorlink, private TMessageParserHost {
 public:
@@ -66,6 +72,11 @@ public:
     TNotifyEvent OnFailure;
     TVarFileNameEvent OnDecodeStart;
     TNotifyEvent OnDecodeEnd; // no operation fires it
+    // While FetchMessage reads RETR's response: at most once per ProgressInterval, and once more
+    // when the response is complete. BytesRecvd counts lines handed on, not bytes, so a window
+    // that shows progress against the size needs this.
+    TRetrieveProgressEvent OnRetrieveProgress;
+    static constexpr std::chrono::milliseconds ProgressInterval{100};
     std::int32_t BytesTotal() const { return 0; }
 
     std::int32_t MessageCount() const { return FMessageCount; }
@@ -107,4 +118,6 @@ private:
     TMessageParser FParser;
     bool FBusy = false;
     std::int32_t FMessageCount = 0;
+    // Bytes of the current multi-line response read so far, as received.
+    std::int64_t FResponseBytes = 0;
 };

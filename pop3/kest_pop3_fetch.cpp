@@ -30,6 +30,7 @@ std::optional<std::string> TKestPOP3::ReadResponseLine() {
         ServerHungUp("Connection closed by the server before the end of the response");
     if (IsResponseEnd(line))
         return std::nullopt;
+    FResponseBytes += static_cast<std::int64_t>(line.size());
     return Unstuffed(std::move(line));
 }
 
@@ -83,10 +84,21 @@ void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
             const std::string reply = Transaction("RETR " + std::to_string(MessageNo));
             if (!IsOkReply(reply))
                 RaiseReply(reply);
-            FParser.ParseMessage([this]() -> std::optional<std::string> {
+            FResponseBytes = 0;
+            auto reported = std::chrono::steady_clock::now();
+            FParser.ParseMessage([this, &reported]() -> std::optional<std::string> {
                 std::optional<std::string> line = ReadResponseLine();
                 if (line)
                     line->resize(WithoutLineEnd(*line).size());
+                if (OnRetrieveProgress) {
+                    // A clock read per line costs far less than the line; a report per line
+                    // would repaint a progress bar hundreds of thousands of times.
+                    const auto now = std::chrono::steady_clock::now();
+                    if (!line || now - reported >= ProgressInterval) {
+                        reported = now;
+                        OnRetrieveProgress(this, FResponseBytes);
+                    }
+                }
                 return line;
             });
             if (DeleteOnRead) {

@@ -1,0 +1,24 @@
+// Progress and cancel of the long operations. Cancel goes through Abort: the connection drops
+// without QUIT, so the server carries out none of this login's marks.
+
+#include "form_main.h"
+#include "shift_jis.h"
+#include "work_progress.h"
+
+void TFormMain::CreateProgress() {
+    Progress = new TWorkProgress(StatusBar1, [this] { KestPOP3.Abort(); });
+    KestPOP3.OnRetrieveProgress = [this](TObject*, std::int64_t bytes) {
+        Progress->SetDone(bytes);
+    };
+}
+
+void TFormMain::ReportCancel() {
+    if (!Progress->TakeCancelled())
+        return;
+    // The command may have gone on after the drop (a login's reset check): whatever it set,
+    // there is no connection.
+    if (!KestPOP3.IsConnected())
+        SetLoggedOutControls();
+    SetStatusText(
+        ShiftJis(u8"操作を中止し、接続を切りました。このログインのDELEマークは実行されません。"));
+}
