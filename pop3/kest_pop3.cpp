@@ -163,10 +163,7 @@ void TKestPOP3::Abort() {
 }
 
 void TKestPOP3::MarkDeleted(std::int32_t MessageNo) {
-    if (FBusy)
-        return;
-    FBusy = true;
-    try {
+    const bool ran = Exclusively([&] {
         CheckConnection();
         const std::string reply = Transaction("DELE " + std::to_string(MessageNo));
         // No reply at all is no mark either: neither success nor the server's refusal.
@@ -176,12 +173,9 @@ void TKestPOP3::MarkDeleted(std::int32_t MessageNo) {
             Fire(OnFailure);
             RaiseReply(reply);
         }
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
-    Fire(OnSuccess);
+    });
+    if (ran)
+        Fire(OnSuccess);
 }
 
 void TKestPOP3::ResetMarks() {

@@ -102,6 +102,21 @@ private:
     // Closes this side of a connection the server has closed, then raises Text.
     [[noreturn]] void ServerHungUp(const char* Text);
     void Fire(const TNotifyEvent& Event);
+    // Runs one of the operations that Busy keeps apart: nothing at all while another is under
+    // way, and Busy cleared on every way out. Returns whether it ran.
+    template <class Operation> bool Exclusively(Operation operation) {
+        if (FBusy)
+            return false;
+        FBusy = true;
+        try {
+            operation();
+        } catch (...) {
+            FBusy = false;
+            throw;
+        }
+        FBusy = false;
+        return true;
+    }
 
     // What the message parser needs of the component.
     std::string AttachFolder() const override { return FAttachFilePath; }

@@ -35,10 +35,7 @@ std::optional<std::string> TKestPOP3::ReadResponseLine() {
 }
 
 void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
-    if (FBusy)
-        return;
-    FBusy = true;
-    try {
+    Exclusively([&] {
         CheckConnection();
         Fire(OnRetrieveStart);
         const std::string reply = Transaction("TOP " + std::to_string(MessageNo) + " 0");
@@ -65,18 +62,11 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         FSummary.Bytes = StrToInt(Trimmed(DelimitedField(list, ' ', 3)));
         ReportStatus(1, "Summary Retrieved");
         Fire(OnRetrieveEnd);
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    });
 }
 
 void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
-    if (FBusy)
-        return;
-    FBusy = true;
-    try {
+    Exclusively([&] {
         CheckConnection();
         Fire(OnRetrieveStart);
         try {
@@ -112,9 +102,5 @@ void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
             throw;
         }
         Fire(OnRetrieveEnd);
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    });
 }
