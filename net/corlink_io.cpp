@@ -128,7 +128,7 @@ void TCorlink::ClearInput() {
     ReportStatus(8, "Clearing Input");
     // Only what has arrived by now is dropped; errors do not matter here.
     Input.Clear();
-    const auto scratch = std::make_unique<char[]>(0x10000);
+    const auto scratch = std::make_unique_for_overwrite<char[]>(0x10000);
     try {
         Transport->Read(scratch.get(), 0x10000);
     } catch (const ESockError&) {

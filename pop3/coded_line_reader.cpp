@@ -11,7 +11,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 TCodedLineReader::TCodedLineReader(TStream& input)
     : input_(input)
-    , buffer_(std::make_unique<char[]>(kBufferSize))
+    , buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize))
     , position_(input.Position()) {}
 
 void TCodedLineReader::Fill(std::size_t want) {

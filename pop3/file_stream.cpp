@@ -26,7 +26,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, TMode mode)
             std::string(mode == TMode::fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
             path.string() + "\": " + Reason(error));
     }
-    buffer_ = std::make_unique<char[]>(kBufferSize);
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 

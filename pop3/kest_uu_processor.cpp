@@ -12,7 +12,7 @@ class TDecodedBytes {
 public:
     explicit TDecodedBytes(TStream& output)
         : output_(output)
-        , buffer_(std::make_unique<std::uint8_t[]>(kSize)) {}
+        , buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kSize)) {}
 
     // Room for the bytes of one line.
     std::uint8_t* Room() {
