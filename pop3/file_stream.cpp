@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 std::string Reason(int error) {
     return std::strerror(error);
