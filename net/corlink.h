@@ -52,6 +52,8 @@ public:
     void Write(const std::string& Text);
     void Writeln(const std::string& Text);
     std::string ReadLn();
+    // ReadLn without the copy: the line stays valid until the next read of this connection.
+    std::string_view ReadLnView();
     bool DataAvailable();
     void ClearInput();
 

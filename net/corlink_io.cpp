@@ -66,10 +66,14 @@ void TCorlink::SendBytes(const char* Buffer, std::size_t Length) {
 }
 
 std::string TCorlink::ReadLn() {
+    return std::string(ReadLnView());
+}
+
+std::string_view TCorlink::ReadLnView() {
     ReportStatus(8, "ReadLn");
     TimerOn();
     TimerOffGuard guard(*this);
-    std::string line;
+    std::string_view line;
     for (;;) {
         if (Input.TakeLine(line))
             return line;

@@ -8,17 +8,15 @@
 TLineInput::TLineInput()
     : FData(new char[Capacity]) {}
 
-bool TLineInput::TakeLine(std::string& Line) {
+bool TLineInput::TakeLine(std::string_view& Line) {
     const std::size_t limit = std::min(FEnd, FBegin + MaxLine);
     const char* start = FData.get() + FBegin + FScanned;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', limit - FBegin - FScanned));
     if (lf) {
         const char* first = FData.get() + FBegin;
-        Line.assign(first, lf + 1);
+        Line = std::string_view(first, static_cast<std::size_t>(lf + 1 - first));
         FBegin += static_cast<std::size_t>(lf + 1 - first);
         FScanned = 0;
-        if (FBegin == FEnd)
-            FBegin = FEnd = 0;
         return true;
     }
     FScanned = limit - FBegin;
@@ -31,7 +29,9 @@ bool TLineInput::TakeLine(std::string& Line) {
 }
 
 int TLineInput::Fill(TTransport& Transport) {
-    if (FBegin > 0 && Capacity - FEnd < MinRead) {
+    if (FBegin == FEnd)
+        FBegin = FEnd = 0;
+    else if (FBegin > 0 && Capacity - FEnd < MinRead) {
         std::memmove(FData.get(), FData.get() + FBegin, FEnd - FBegin);
         FEnd -= FBegin;
         FBegin = 0;

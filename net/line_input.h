@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
+#include <string_view>
 
 class TLineInput {
 public:
@@ -15,9 +15,10 @@ public:
 
     TLineInput();
 
-    // Moves the next complete line, line end included, into Line. False when no line is
-    // complete yet. MaxLine bytes without an LF are dropped and raise ERangeError.
-    bool TakeLine(std::string& Line);
+    // Hands out the next complete line, line end included, as a view into this buffer that
+    // stays valid until the next Fill. False when no line is complete yet. MaxLine bytes
+    // without an LF are dropped and raise ERangeError.
+    bool TakeLine(std::string_view& Line);
     // One read from the transport into the free space, never less than 16 KiB of it; the
     // transport's result.
     int Fill(TTransport& Transport);

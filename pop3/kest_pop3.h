@@ -95,8 +95,9 @@ private:
     void NegotiateStls();
     // Sends CAPA and reads the whole list; whether it holds STLS.
     bool OffersStls();
-    // The next line of a multi-line response as the message holds it, or nothing at its end.
-    std::optional<std::string> ReadResponseLine();
+    // The next line of a multi-line response as the message holds it, or nothing at its end;
+    // it stays valid until the next read.
+    std::optional<std::string_view> ReadResponseLine();
     // A reply that refuses raises itself; an empty one means the server hung up.
     [[noreturn]] void RaiseReply(const std::string& Reply);
     // Closes this side of a connection the server has closed, then raises Text.

@@ -20,10 +20,13 @@ std::string Trimmed(std::string_view text) {
 // header but sending without end, and the time-out would never stop it.
 constexpr std::size_t kMaxSummaryHeader = 1 << 20;
 
+// Bytes of a response between two looks at the clock for a progress report.
+constexpr std::int64_t kProgressBlock = 64 * 1024;
+
 } // namespace
 
-std::optional<std::string> TKestPOP3::ReadResponseLine() {
-    std::string line = ReadLn();
+std::optional<std::string_view> TKestPOP3::ReadResponseLine() {
+    const std::string_view line = ReadLnView();
     // A line always ends in LF; nothing at all means the connection is gone. Reading on
     // would only wait for the time-out.
     if (line.empty())
@@ -31,7 +34,7 @@ std::optional<std::string> TKestPOP3::ReadResponseLine() {
     if (IsResponseEnd(line))
         return std::nullopt;
     FResponseBytes += static_cast<std::int64_t>(line.size());
-    return Unstuffed(std::move(line));
+    return Unstuffed(line);
 }
 
 void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
@@ -46,7 +49,7 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         FSummary.From.clear();
         FSummary.MessageId.clear();
         std::size_t headerBytes = 0;
-        while (const std::optional<std::string> line = ReadResponseLine()) {
+        while (const std::optional<std::string_view> line = ReadResponseLine()) {
             headerBytes += line->size();
             if (headerBytes > kMaxSummaryHeader) {
                 // The rest of the response cannot be told from what follows it without reading
@@ -76,17 +79,25 @@ void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
                 RaiseReply(reply);
             FResponseBytes = 0;
             auto reported = std::chrono::steady_clock::now();
-            FParser.ParseMessage([this, &reported]() -> std::optional<std::string> {
-                std::optional<std::string> line = ReadResponseLine();
+            std::int64_t looked = 0; // FResponseBytes when the clock was last read
+            FParser.ParseMessage([&]() -> std::optional<std::string_view> {
+                std::optional<std::string_view> line = ReadResponseLine();
                 if (line)
-                    line->resize(WithoutLineEnd(*line).size());
+                    line = WithoutLineEnd(*line);
                 if (OnRetrieveProgress) {
-                    // A clock read per line costs far less than the line; a report per line
-                    // would repaint a progress bar hundreds of thousands of times.
-                    const auto now = std::chrono::steady_clock::now();
-                    if (!line || now - reported >= ProgressInterval) {
-                        reported = now;
+                    // A report per line would repaint a progress bar hundreds of thousands of
+                    // times, and even a clock read per line shows in the time of a large
+                    // message: the clock is read when the received bytes are used up (the next
+                    // read may wait) and otherwise once per block of bytes.
+                    if (!line) {
                         OnRetrieveProgress(this, FResponseBytes);
+                    } else if (Input.Empty() || FResponseBytes - looked >= kProgressBlock) {
+                        looked = FResponseBytes;
+                        const auto now = std::chrono::steady_clock::now();
+                        if (now - reported >= ProgressInterval) {
+                            reported = now;
+                            OnRetrieveProgress(this, FResponseBytes);
+                        }
                     }
                 }
                 return line;

@@ -27,7 +27,7 @@ bool TKestPOP3::OffersStls() {
         return false;
     bool offered = false;
     int count = 0;
-    while (const std::optional<std::string> line = ReadResponseLine()) {
+    while (const std::optional<std::string_view> line = ReadResponseLine()) {
         if (++count > kMaxCapabilities)
             throw Exception("Capability list too long");
         offered = offered || IsStlsCapability(*line);

@@ -2,13 +2,14 @@
 // One retrieved message, as the POP3 component fills it from a "RETR n" response.
 
 #include "kest_ext_str.h"
+#include "raw_lines.h"
 
 #include <string>
 
 class TMailMessage {
 public:
     TExStringList Header;      // top-level header lines, the empty line that ends it included
-    TExStringList RawBody;     // every line after the header, line ends removed
+    TRawLines RawBody;         // every line after the header, line ends removed
     TExStringList Body;        // the display text
     TExStringList Attachments; // names of the extracted files, without the folder
     std::string ContentType;

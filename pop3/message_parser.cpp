@@ -2,7 +2,9 @@
 
 #include "attachment_files.h"
 #include "attachment_names.h"
+#include "background_write.h"
 #include "runtime.h"
+#include "span_stream.h"
 
 #include <string_view>
 
@@ -61,11 +63,6 @@ std::string CutBoundary(std::string_view rest) {
     return std::string(rest.substr(0, rest.find_first_of("; \t")));
 }
 
-// An empty separator is contained in no line.
-bool IsSeparator(std::string_view line, std::string_view boundary) {
-    return !boundary.empty() && Contains(line, boundary);
-}
-
 // The closing separator carries "--" after the boundary, so within its last four characters.
 bool IsClosingSeparator(std::string_view line) {
     return Contains(line.substr(line.size() < 4 ? 0 : line.size() - 4), "--");
@@ -113,16 +110,16 @@ void TMessageParser::ParseMessage(const TLineSource& source) {
 
     // Once the response has ended the source is not asked again: it would wait for more.
     bool ended = false;
-    const TLineSource untilEnd = [&]() -> std::optional<std::string> {
+    const TLineSource untilEnd = [&]() -> std::optional<std::string_view> {
         if (ended)
             return std::nullopt;
-        std::optional<std::string> line = source();
+        std::optional<std::string_view> line = source();
         ended = !line;
         return line;
     };
     ParseHeader(untilEnd, message_);
-    while (std::optional<std::string> line = untilEnd())
-        message_.RawBody.Add(std::move(*line));
+    while (const std::optional<std::string_view> line = untilEnd())
+        message_.RawBody.Add(*line);
     BuildBody();
 }
 
@@ -130,7 +127,7 @@ void TMessageParser::BuildBody() {
     if (Contains(Upper(message_.ContentType), "MULTIPART")) {
         ParseMultipart();
     } else if (!host_.ParseSinglePart()) {
-        message_.Body = message_.RawBody;
+        message_.Body = message_.RawBody.Lines();
     } else if (Contains(Upper(TransferEncoding), "BASE64")) {
         PartMode = pmFile;
         ExtractPart();
@@ -142,9 +139,9 @@ void TMessageParser::BuildBody() {
     }
 }
 
-bool TMessageParser::TakeHeaderLine(const std::string& line, TMailMessage& target) {
+bool TMessageParser::TakeHeaderLine(std::string_view line, TMailMessage& target) {
     if (PartMode == pmHeader)
-        message_.Header.Add(line);
+        message_.Header.Add(std::string(line));
     if (line.empty())
         return false;
     const std::string upper = Upper(line);
@@ -159,7 +156,7 @@ bool TMessageParser::TakeHeaderLine(const std::string& line, TMailMessage& targe
         message_.MessageId = FieldValue(line, 12);
     // Parameters are looked for on every line, so a folded one is found too.
     if (const auto at = upper.find("BOUNDARY="); at != std::string::npos)
-        target.Boundary = CutBoundary(std::string_view(line).substr(at + 9));
+        target.Boundary = CutBoundary(line.substr(at + 9));
     if (Contains(upper, "CONTENT-TRANSFER-ENCODING"))
         TransferEncoding = FieldValue(line, 27);
     if (Contains(upper, "NAME"))
@@ -168,7 +165,7 @@ bool TMessageParser::TakeHeaderLine(const std::string& line, TMailMessage& targe
 }
 
 void TMessageParser::ParseHeader(const TLineSource& source, TMailMessage& target) {
-    while (const std::optional<std::string> line = source())
+    while (const std::optional<std::string_view> line = source())
         if (!TakeHeaderLine(*line, target))
             break;
     if (PartMode == pmHeader)
@@ -188,12 +185,10 @@ void TMessageParser::ParseMultipart() {
     if (boundary.empty())
         throw Exception("Multipart message without a boundary");
     // The preamble before the first separator is not shown.
-    for (;;) {
-        if (LineIndex >= message_.RawBody.Count())
-            throw Exception("Multipart message without a separator line");
-        if (IsSeparator(message_.RawBody[LineIndex++], boundary))
-            break;
-    }
+    LineIndex = message_.RawBody.Find(LineIndex, boundary);
+    if (LineIndex == message_.RawBody.Count())
+        throw Exception("Multipart message without a separator line");
+    ++LineIndex;
     // Boundaries of nested multiparts land here and are not followed.
     TMailMessage nested;
     bool closed = false;
@@ -219,32 +214,35 @@ bool TMessageParser::ExtractPart() {
         return false;
     }
 
-    bool closing = false;
-    while (LineIndex < message_.RawBody.Count()) {
-        const std::string& line = message_.RawBody[LineIndex++];
-        if (IsSeparator(line, message_.Boundary)) {
-            closing = IsClosingSeparator(line);
-            break;
-        }
-        if (temp)
-            temp->WriteLine(line);
-        else
-            message_.Body.Add(line);
+    const int first = LineIndex;
+    const int last = message_.RawBody.Find(first, message_.Boundary); // the separator, if any
+    for (; LineIndex < last; ++LineIndex) {
+        if (!temp)
+            message_.Body.Add(std::string(message_.RawBody[LineIndex]));
         host_.LinePassedOn();
     }
+    bool closing = false;
+    if (last < message_.RawBody.Count())
+        closing = IsClosingSeparator(message_.RawBody[LineIndex++]);
 
     if (temp) {
-        temp->Flush(); // a failure to store the part is raised here, not lost at closing
-        const bool empty = temp->Size() == 0;
+        // The stored lines already carry their CR LF, so the part goes out in a few large
+        // writes; a large part is written while it is decoded from the same memory.
+        const std::vector<std::string_view> part = message_.RawBody.Runs(first, last);
+        TBackgroundWrite stored(*temp, part);
+        if (!part.empty())
+            ExtractFile(tempPath, part, stored);
+        // A failure to store the part is raised here, not lost at closing.
+        stored.Finish();
         temp.reset();
-        if (!empty)
-            ExtractFile(tempPath);
     }
     PartMode = pmFile;
     return closing;
 }
 
-void TMessageParser::ExtractFile(const std::string& tempPath) {
+void TMessageParser::ExtractFile(const std::string& tempPath,
+                                 const std::vector<std::string_view>& part,
+                                 TBackgroundWrite& stored) {
     const std::string folder = host_.AttachFolder();
     PartFileName = FreeAttachmentName(folder, SafeAttachmentName(PartFileName));
     host_.DecodeStarting(PartFileName);
@@ -255,11 +253,13 @@ void TMessageParser::ExtractFile(const std::string& tempPath) {
     const std::string target = folder + PartFileName;
     const bool uuencoded = Contains(TransferEncoding, "X-UUENCODE");
     if (!uuencoded && !Contains(Upper(TransferEncoding), "BASE64")) {
+        stored.Finish();
         // A failed move leaves the part in its temporary file.
         MoveWithoutReplacing(tempPath, target);
         return;
     }
-    TFileStream input(tempPath, TFileStream::TMode::fmOpenRead);
+    // The same bytes as the temporary file holds, without reading them back.
+    TSpanStream input(part);
     const std::unique_ptr<TFileStream> output = CreateReplacing(target);
     TKestUUProcessor& coder = host_.Coder();
     const TCoderStreams streams(coder, input, *output);

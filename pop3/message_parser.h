@@ -3,6 +3,7 @@
 // lines, and the display text, for which the parts of a multipart message (or a single part
 // when asked) are written to files under the attachment folder and decoded there.
 
+#include "background_write.h"
 #include "kest_uu_processor.h"
 #include "mail_message.h"
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // What the parser needs from the component that retrieves the message.
 class TMessageParserHost {
@@ -34,8 +37,9 @@ protected:
 enum TPartMode : int { pmFile = 0, pmBody = 1, pmHeader = 2 };
 
 // The next line of the response without its line end and already un-dot-stuffed, or nullopt at
-// the end of the response. It may raise (a connection that closed early).
-using TLineSource = std::function<std::optional<std::string>()>;
+// the end of the response; the line stays valid until the next call. It may raise (a connection
+// that closed early).
+using TLineSource = std::function<std::optional<std::string_view>()>;
 
 class TMessageParser {
 public:
@@ -69,8 +73,11 @@ public:
 
 private:
     // One header line; false when it is the empty line that ends the header.
-    bool TakeHeaderLine(const std::string& line, TMailMessage& target);
-    void ExtractFile(const std::string& tempPath);
+    bool TakeHeaderLine(std::string_view line, TMailMessage& target);
+    // Names, announces and writes the part whose bytes are being stored to its temporary file:
+    // decoded from memory, or the temporary file renamed once stored.
+    void ExtractFile(const std::string& tempPath, const std::vector<std::string_view>& part,
+                     TBackgroundWrite& stored);
     void BuildBody();
 
     TMessageParserHost& host_;

@@ -12,8 +12,8 @@ bool IsResponseEnd(std::string_view line) {
     return WithoutLineEnd(line) == ".";
 }
 
-std::string Unstuffed(std::string line) {
+std::string_view Unstuffed(std::string_view line) {
     if (line.starts_with('.'))
-        line.erase(0, 1); // in place: a message is hundreds of thousands of lines
+        line.remove_prefix(1);
     return line;
 }

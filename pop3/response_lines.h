@@ -2,7 +2,6 @@
 // Lines of a POP3 multi-line response (RFC 1939, section 3): it ends at a line holding only ".",
 // and a line of the message that begins with "." is sent with one more "." in front.
 
-#include <string>
 #include <string_view>
 
 // The line as received, less its line end: CR LF or a lone LF, nothing else.
@@ -12,4 +11,4 @@ std::string_view WithoutLineEnd(std::string_view line);
 bool IsResponseEnd(std::string_view line);
 
 // The line as the message holds it: one leading "." of the byte-stuffing removed.
-std::string Unstuffed(std::string line);
+std::string_view Unstuffed(std::string_view line);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parser.ResetForFetch();
         std::size_t next = 0;
         try {
-            parser.ParseMessage([&]() -> std::optional<std::string> {
+            parser.ParseMessage([&]() -> std::optional<std::string_view> {
                 if (next < lines.size())
                     return lines[next++];
                 return std::nullopt;

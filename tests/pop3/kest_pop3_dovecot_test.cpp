@@ -119,8 +119,8 @@ TEST_F(KestPOP3Dovecot, PlainMessageComesBackLineForLine) {
     pop->FetchMessage(1);
     EXPECT_EQ(pop->CurrentMessage().Subject, " plain");
     EXPECT_EQ(pop->CurrentMessage().From, "a@example.com");
-    EXPECT_EQ(pop->CurrentMessage().RawBody, TExStringList(body.begin(), body.end()));
-    EXPECT_EQ(pop->CurrentMessage().Body, pop->CurrentMessage().RawBody);
+    EXPECT_EQ(pop->CurrentMessage().RawBody.Lines(), TExStringList(body.begin(), body.end()));
+    EXPECT_EQ(pop->CurrentMessage().Body, pop->CurrentMessage().RawBody.Lines());
     pop->Disconnect();
 }
 

@@ -150,8 +150,9 @@ TEST(KestPOP3Message, PlainMessageIsUnstuffedCountedAndAnnounced) {
         const TMailMessage& message = pop.CurrentMessage();
         EXPECT_EQ(message.Header, TExStringList(kPlainHeader.begin(), kPlainHeader.end()))
             << c.name;
-        EXPECT_EQ(message.RawBody, TExStringList(kDottedBody.begin(), kDottedBody.end())) << c.name;
-        EXPECT_EQ(message.Body, message.RawBody) << c.name;
+        EXPECT_EQ(message.RawBody.Lines(), TExStringList(kDottedBody.begin(), kDottedBody.end()))
+            << c.name;
+        EXPECT_EQ(message.Body, message.RawBody.Lines()) << c.name;
         EXPECT_EQ(message.Subject, " plain") << c.name;
         EXPECT_EQ(message.From, "a@example.com") << c.name;
         EXPECT_EQ(message.MessageId, "<1@x>") << c.name;

@@ -56,7 +56,7 @@ struct ScriptedSource {
     int askedAfterEnd = 0;
 
     TLineSource Source() {
-        return [this]() -> std::optional<std::string> {
+        return [this]() -> std::optional<std::string_view> {
             if (next < lines.size())
                 return lines[next++];
             if (next++ > lines.size())
@@ -152,7 +152,7 @@ TEST_F(MessageParserTest, SinglePartBodyCopiedOrPassedLineByLine) {
         host.packets = 0;
         Fetch(Join({kPlainHeader, body}));
         EXPECT_EQ(message.Header, Lines(kPlainHeader)) << c.name;
-        EXPECT_EQ(message.RawBody, body) << c.name;
+        EXPECT_EQ(message.RawBody.Lines(), body) << c.name;
         EXPECT_EQ(message.Body, body) << c.name;
         EXPECT_TRUE(message.Attachments.empty()) << c.name;
         EXPECT_EQ(host.bytesRecvd, c.lines) << c.name;
@@ -249,7 +249,7 @@ TEST_F(MessageParserTest, ResponseEndingInsideTheHeaderEndsIt) {
 TEST_F(MessageParserTest, SourceFailurePropagates) {
     int calls = 0;
     parser.ResetForFetch();
-    EXPECT_THROW(parser.ParseMessage([&]() -> std::optional<std::string> {
+    EXPECT_THROW(parser.ParseMessage([&]() -> std::optional<std::string_view> {
         if (++calls > 2)
             throw Exception("Connection closed");
         return "Subject: x";
