@@ -5,7 +5,9 @@
 
 namespace {
 
-// Large enough that a part is a few dozen runs; a longer line gets a block of its own.
+// Blocks grow from small, so a short message takes little, to large enough that a big part is
+// a few dozen runs. A longer line gets a block of its own.
+constexpr std::size_t kFirstBlock = 16 << 10;
 constexpr std::size_t kBlockSize = 1 << 20;
 
 constexpr int kLinesSearchedAtOnce = 1024;
@@ -30,7 +32,7 @@ const char* Search(const char* begin, const char* end, std::string_view text) {
 void TRawLines::Add(std::string_view line) {
     const std::size_t need = line.size() + 2;
     if (capacity_ - used_ < need) {
-        capacity_ = std::max(need, kBlockSize);
+        capacity_ = std::max(need, std::clamp(2 * capacity_, kFirstBlock, kBlockSize));
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
         used_ = 0;
     }

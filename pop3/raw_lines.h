@@ -36,7 +36,7 @@ public:
 private:
     // The lines are indexed in chunks too: one growing array would be copied and its memory
     // taken anew at every doubling.
-    static constexpr int kIndexChunk = 1 << 14;
+    static constexpr int kIndexChunk = 1 << 10;
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t used_ = 0;     // bytes taken in the last block

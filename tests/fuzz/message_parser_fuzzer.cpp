@@ -58,8 +58,8 @@ const Folders& TheFolders() {
 }
 
 // The response lines as the component hands them over: line end gone.
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -77,8 +77,9 @@ std::vector<std::string> Lines(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Folders& folders = TheFolders();
-    const std::vector<std::string> lines =
+    const std::vector<std::string_view> lines =
         Lines(std::string_view(reinterpret_cast<const char*>(data), size));
+    // Both readings write into the same folder, so the second also meets names already taken.
     for (const bool parse : {false, true}) {
         Host host(folders.attach.string() + "/");
         host.parse = parse;
@@ -95,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const Exception&) {
             // Refusing a broken message is fine; crashing or escaping the folder is not.
         }
-        for (const fs::directory_entry& entry : fs::directory_iterator(folders.root))
-            if (entry.path() != folders.attach)
-                std::abort();
-        for (const fs::directory_entry& entry : fs::directory_iterator(folders.attach))
-            fs::remove_all(entry.path());
     }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folders.root))
+        if (entry.path() != folders.attach)
+            std::abort();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folders.attach))
+        fs::remove_all(entry.path());
     return 0;
 }
