@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -303,6 +306,78 @@ TEST_F(MessageParserTest, MultipartTextAndBinaryReport) {
     EXPECT_EQ(host.decodeStarts, Lines{"report.pdf"});
     EXPECT_EQ(message.Boundary, "=_sep");
     EXPECT_EQ(parser.PartMode, pmFile);
+}
+
+// A mail with a 3 MiB base64 attachment and a 2 MiB text attachment (moved, not decoded),
+// whose lines hold text close to the separator.
+struct LargeMail {
+    std::string bytes;
+    Lines encoded;
+    Lines text;
+    Lines lines;
+};
+
+LargeMail MakeLargeMail(const Lines& encoded, std::string bytes) {
+    LargeMail mail{std::move(bytes), encoded, {}, {}};
+    for (int i = 0; mail.text.size() < 40000; ++i)
+        mail.text.push_back("row " + std::to_string(i) + " ----=_Part" + (i % 2 ? "_" : "_0") +
+                            std::string(i % 40, '-'));
+    mail.lines = Join({{"Content-Type: multipart/mixed; boundary=\"----=_Part_1\"", ""},
+                       {"------=_Part_1", "", "see attached", "------=_Part_1",
+                        "Content-Type: application/octet-stream; name=\"big.bin\"",
+                        "Content-Transfer-Encoding: base64", ""},
+                       mail.encoded,
+                       {"------=_Part_1", "Content-Type: text/plain; name=\"big.txt\"",
+                        "Content-Transfer-Encoding: 7bit", ""},
+                       mail.text,
+                       {"------=_Part_1--"}});
+    return mail;
+}
+
+std::string WithCrLf(const Lines& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\r\n";
+    return all;
+}
+
+TEST_F(MessageParserTest, LargePartsAreStoredWhileTheyAreDecoded) {
+    std::string bytes = RandomBytes(3 << 20);
+    const Lines encoded = Encoded("base64 -w 76 in", bytes);
+    const LargeMail mail = MakeLargeMail(encoded, std::move(bytes));
+    const std::vector<int> before = TempNumbers();
+    Fetch(mail.lines);
+    EXPECT_EQ(message.Attachments, Lines({"big.bin", "big.txt"}));
+    EXPECT_TRUE(Read("big.bin") == mail.bytes) << "decoded bytes differ from the original";
+    EXPECT_TRUE(Read("big.txt") == WithCrLf(mail.text)) << "the moved part differs";
+    const std::vector<int> temps = TempNumbers();
+    ASSERT_EQ(temps.size(), before.size() + 1) << "the text part's temporary file was moved";
+    EXPECT_TRUE(Read("Temp" + std::to_string(temps.back()) + ".mme") == WithCrLf(encoded))
+        << "the temporary file holds the encoded part as received";
+    EXPECT_EQ(host.bytesRecvd, static_cast<int>(1 + encoded.size() + mail.text.size()));
+    EXPECT_EQ(message.Body, Lines({"see attached", "\r\nFile \"big.bin\" extracted",
+                                   "\r\nFile \"big.txt\" extracted"}));
+}
+
+TEST_F(MessageParserTest, AFailureToStoreALargePartIsRaised) {
+    std::string bytes = RandomBytes(3 << 20);
+    const Lines encoded = Encoded("base64 -w 76 in", bytes);
+    const LargeMail mail = MakeLargeMail(encoded, std::move(bytes));
+    // A file size limit lets the 3 MiB of decoded bytes through but not the 4 MiB temporary
+    // file, which is written while the part is decoded.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 3'500'000;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string failure = Failure(mail.lines);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failure.starts_with("Cannot write file \"" + (folder / "Temp").string()))
+        << failure;
+    EXPECT_TRUE(failure.ends_with(".mme\": File too large")) << failure;
+    EXPECT_FALSE(Has("big.txt")) << "the parser stopped at the failure";
 }
 
 TEST_F(MessageParserTest, UuencodedPartDecodedOnlyForUpperCaseEncoding) {

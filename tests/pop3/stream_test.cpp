@@ -1,6 +1,7 @@
 #include "file_stream.h"
 #include "memory_stream.h"
 #include "runtime.h"
+#include "span_stream.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,30 @@ TEST(MemoryStream, ReadsWritesAndSeeksLikeAFile) {
     memory.Clear();
     EXPECT_EQ(memory.Size(), 0);
     EXPECT_EQ(memory.Position(), 0);
+}
+
+TEST(SpanStream, ReadsItsRunsAsOneStreamAndSeeksBack) {
+    const std::string first = "abc", second = "", third = "defgh", fourth = "ij";
+    TSpanStream span({first, second, third, fourth});
+    EXPECT_EQ(span.Size(), 10);
+    char block[4];
+    EXPECT_EQ(span.Read(block, 4), 4u) << "a read crosses from one run into the next";
+    EXPECT_EQ(std::string(block, 4), "abcd");
+    EXPECT_EQ(span.Position(), 4);
+    EXPECT_EQ(ReadAll(span), "efghij");
+    EXPECT_EQ(span.Read(block, 1), 0u);
+
+    // The coder seeks back to just after the last line it used, then reads on from there.
+    span.SetPosition(2);
+    EXPECT_EQ(ReadAll(span), "cdefghij");
+    span.Seek(-3, TSeekOrigin::soEnd);
+    EXPECT_EQ(ReadAll(span), "hij");
+    span.SetPosition(20);
+    EXPECT_EQ(span.Read(block, 1), 0u) << "beyond the end there is nothing";
+
+    EXPECT_EQ(MessageOf([&] { span.Write("x"); }), "Stream is read-only");
+    EXPECT_EQ(MessageOf([&] { span.Seek(-1, TSeekOrigin::soBeginning); }),
+              "Stream seek before its beginning");
 }
 
 } // namespace
