@@ -33,16 +33,8 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent)
-        base = static_cast<std::int64_t>(position_);
-    else if (origin == TSeekOrigin::soEnd)
-        base = Size();
-    const std::int64_t target = base + offset;
-    if (target < 0)
-        throw Exception("Stream seek before its beginning");
-    position_ = static_cast<std::size_t>(target);
-    return target;
+    position_ = SeekTarget(position_, data_.size(), offset, origin);
+    return static_cast<std::int64_t>(position_);
 }
 
 void TMemoryStream::Clear() {

@@ -35,19 +35,11 @@ void TSpanStream::Write(const void*, std::size_t) {
 }
 
 std::int64_t TSpanStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent)
-        base = static_cast<std::int64_t>(position_);
-    else if (origin == TSeekOrigin::soEnd)
-        base = Size();
-    const std::int64_t target = base + offset;
-    if (target < 0)
-        throw Exception("Stream seek before its beginning");
-    position_ = static_cast<std::size_t>(target);
+    position_ = SeekTarget(position_, size_, offset, origin);
     if (position_ < runStart_) {
         // Reading finds the run again from the first one on.
         run_ = 0;
         runStart_ = 0;
     }
-    return target;
+    return static_cast<std::int64_t>(position_);
 }

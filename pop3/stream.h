@@ -28,4 +28,9 @@ public:
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     // A text line as mail carries it: the text, then CR LF.
     void WriteLine(std::string_view text);
+
+protected:
+    // Where a seek lands in a stream held in memory; raises Exception before the beginning.
+    static std::size_t SeekTarget(std::size_t position, std::size_t size, std::int64_t offset,
+                                  TSeekOrigin origin);
 };
