@@ -1,7 +1,5 @@
 #include "memory_stream.h"
 
-#include "runtime.h"
-
 #include <algorithm>
 #include <cstring>
 
