@@ -294,26 +294,17 @@ int main(int argc, char** argv) {
     std::cout << "message of " << setup.bigSize << " octets, attachment of "
               << setup.attachment.size() << " bytes\n";
 
-    benchmark::RegisterBenchmark("FetchMessage50MB/component", ComponentFetchMessage)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("FetchMessage50MB/curl", CurlFetchMessage)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("FetchMessage50MB/component_peak_memory", ComponentPeakMemory)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("Summaries1000/component", ComponentFetchSummaries)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("Summaries1000/curl_one_session", CurlTopRequests)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
+    const auto add = [](const char* name, void (*run)(benchmark::State&), int iterations) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations);
+    };
+    add("FetchMessage50MB/component", ComponentFetchMessage, 5);
+    add("FetchMessage50MB/curl", CurlFetchMessage, 5);
+    add("FetchMessage50MB/component_peak_memory", ComponentPeakMemory, 1);
+    add("Summaries1000/component", ComponentFetchSummaries, 5);
+    add("Summaries1000/curl_one_session", CurlTopRequests, 5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // POP3 conversations for the scripted peer, built from named pieces, and a component wired to
 // record its events.
 
+#include "failure_of.h"
 #include "fake_peer.h"
 #include "kest_pop3.h"
 #include "pump.h"
@@ -86,14 +87,4 @@ inline void ExpectScriptUsed(const FakePeer& peer, const std::string& name = "")
     PumpFor(20); // a stray line after the script would show now
     EXPECT_EQ(peer.Failure(), "") << name;
     EXPECT_TRUE(peer.ScriptUsed()) << name;
-}
-
-// The message of the exception an operation raised, "" when it raised none.
-template <class Operation> std::string FailureOf(Operation operation) {
-    try {
-        operation();
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return "";
 }

@@ -1,3 +1,4 @@
+#include "failure_of.h"
 #include "file_stream.h"
 #include "memory_stream.h"
 #include "runtime.h"
@@ -14,15 +15,6 @@ std::string ReadAll(TStream& stream) {
     while (const std::size_t n = stream.Read(block, sizeof block))
         bytes.append(block, n);
     return bytes;
-}
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return "(nothing raised)";
 }
 
 TEST(FileStream, WritesLinesWithCrLfAndReadsThemBack) {
@@ -73,15 +65,15 @@ TEST(FileStream, ManySmallWritesKeepEveryByte) {
 TEST(FileStream, FailuresNameTheFileAndTheReason) {
     TempFolder folder;
     const auto missing = folder / "no-such-folder" / "x.txt";
-    EXPECT_EQ(MessageOf([&] { TFileStream(missing, TFileStream::TMode::fmCreate); }),
+    EXPECT_EQ(FailureOf([&] { TFileStream(missing, TFileStream::TMode::fmCreate); }),
               "Cannot create file \"" + missing.string() + "\": No such file or directory");
-    EXPECT_EQ(MessageOf([&] { TFileStream(missing, TFileStream::TMode::fmOpenRead); }),
+    EXPECT_EQ(FailureOf([&] { TFileStream(missing, TFileStream::TMode::fmOpenRead); }),
               "Cannot open file \"" + missing.string() + "\": No such file or directory");
 
     const auto existing = folder / "read-only-use.txt";
     TempFolder::Write(existing, "x");
     TFileStream reading(existing, TFileStream::TMode::fmOpenRead);
-    EXPECT_EQ(MessageOf([&] {
+    EXPECT_EQ(FailureOf([&] {
                   reading.Write("y");
                   reading.Flush();
               }).rfind("Cannot write file \"" + existing.string() + "\"", 0),
@@ -93,7 +85,7 @@ TEST(FileStream, AFullDiskIsRaisedNotSwallowed) {
         GTEST_SKIP() << "/dev/full is missing";
     TFileStream full("/dev/full", TFileStream::TMode::fmCreate);
     full.Write("buffered, not yet stored");
-    EXPECT_EQ(MessageOf([&] { full.Flush(); }),
+    EXPECT_EQ(FailureOf([&] { full.Flush(); }),
               "Cannot write file \"/dev/full\": No space left on device");
 }
 
@@ -115,7 +107,7 @@ TEST(MemoryStream, ReadsWritesAndSeeksLikeAFile) {
     EXPECT_EQ(memory.Bytes(), std::string("abXYef\0\0Z", 9));
     EXPECT_EQ(memory.Read(&byte, 1), 0u);
 
-    EXPECT_EQ(MessageOf([&] { memory.Seek(-1, TSeekOrigin::soBeginning); }),
+    EXPECT_EQ(FailureOf([&] { memory.Seek(-1, TSeekOrigin::soBeginning); }),
               "Stream seek before its beginning");
     memory.Clear();
     EXPECT_EQ(memory.Size(), 0);
@@ -141,8 +133,8 @@ TEST(SpanStream, ReadsItsRunsAsOneStreamAndSeeksBack) {
     span.SetPosition(20);
     EXPECT_EQ(span.Read(block, 1), 0u) << "beyond the end there is nothing";
 
-    EXPECT_EQ(MessageOf([&] { span.Write("x"); }), "Stream is read-only");
-    EXPECT_EQ(MessageOf([&] { span.Seek(-1, TSeekOrigin::soBeginning); }),
+    EXPECT_EQ(FailureOf([&] { span.Write("x"); }), "Stream is read-only");
+    EXPECT_EQ(FailureOf([&] { span.Seek(-1, TSeekOrigin::soBeginning); }),
               "Stream seek before its beginning");
 }
 

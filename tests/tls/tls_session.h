@@ -2,6 +2,7 @@
 // A POP3 component set up for the TLS tests: it trusts the test CA instead of the system's,
 // and records its events and every status text it reports.
 
+#include "failure_of.h"
 #include "kest_pop3.h"
 #include "test_certificates.h"
 #include "tls_errors.h"
@@ -42,13 +43,3 @@ public:
     std::vector<std::string> Statuses;
     std::vector<std::string> Events;
 };
-
-// The message of the exception an operation raised, "" when it raised none.
-template <class Operation> std::string FailureOf(Operation operation) {
-    try {
-        operation();
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return "";
-}
