@@ -267,8 +267,11 @@ void DovecotServer::Start() {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         port_ = FreeLoopbackPort();
-        // Without TLS the pop3s listener is off (port 0).
-        tlsPort_ = tlsCertificate_.empty() ? 0 : FreeLoopbackPort();
+        // Without TLS the pop3s listener is off (port 0). The kernel may hand out the port it
+        // just gave, and Dovecot refuses two listeners on one port.
+        tlsPort_ = 0;
+        while (!tlsCertificate_.empty() && (tlsPort_ == 0 || tlsPort_ == port_))
+            tlsPort_ = FreeLoopbackPort();
         WriteConfig();
         if (Launch())
             return;
