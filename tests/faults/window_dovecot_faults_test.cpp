@@ -1,0 +1,197 @@
+// Faults on the wire against a real server: a relay breaks the window's conversation with
+// Dovecot at each step, by closing the connection or by going silent. Every row must end with a
+// clear status text, within the time-out and a small margin, with the controls logged out, and
+// with the maildir as the user left it: the relay passes on whatever the client still sends, so
+// a QUIT after the fault would delete the marks made before it.
+
+#include "dovecot_test.h"
+#include "fault_relay.h"
+#include "pump.h"
+#include "window_session.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kTimeOut = 1000;
+// Time the client may take beyond its time-out to notice it and tidy up.
+constexpr int kMargin = 1500;
+
+const std::string kViewBody = "viewtype=dword:1\n";
+
+// A base64 attachment long enough to break off in the middle of.
+std::string AttachmentBase64() {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        for (int i = 0; i < 76; ++i)
+            text += digits[(line * 7 + i) % 64];
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string IdOf(int n) {
+    std::string id = "<fault-"; // appended: GCC 12 warns falsely on "<" + std::string&&
+    id += std::to_string(n);
+    id += "@pelmora.test>";
+    return id;
+}
+
+// Three messages; the window shows message 2 at login, and message 3 carries the attachment.
+std::vector<std::string> Mailbox() {
+    std::vector<std::string> messages;
+    for (int n = 1; n <= 2; ++n)
+        messages.push_back("Message-ID: " + IdOf(n) + "\r\nFrom: sender@example.com\r\nSubject: " +
+                           "message " + std::to_string(n) + "\r\n\r\nBody.\r\n");
+    messages.push_back("Message-ID: " + IdOf(3) +
+                       "\r\nFrom: sender@example.com\r\nSubject: report\r\n"
+                       "Content-Type: multipart/mixed; boundary=XX\r\n\r\n"
+                       "--XX\r\nContent-Type: text/plain\r\n\r\nSee the file.\r\n"
+                       "--XX\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+                       "Content-Transfer-Encoding: base64\r\n\r\n" +
+                       AttachmentBase64() + "--XX--\r\n");
+    return messages;
+}
+
+using Act = std::function<void(TFormMain&)>;
+
+const Act kMarkThenViewNext = [](TFormMain& form) {
+    form.btnDeleteIt->click();
+    form.btnViewNext->click();
+};
+const Act kMarkOneAndTwo = [](TFormMain& form) {
+    form.edtDeleFrom->setText(QStringLiteral("1"));
+    form.edtDeleTo->setText(QStringLiteral("2"));
+    form.btnDelete->click();
+};
+const Act kMarkThenLogout = [](TFormMain& form) {
+    form.btnDeleteIt->click();
+    form.btnLogout->click();
+};
+
+struct FaultCase {
+    const char* name;
+    FaultPoint point;
+    // What the user does once the login click has returned; nothing when the login is the act.
+    Act act = nullptr;
+    std::string closedStatus;
+    std::string stalledStatus;
+    std::string settings = "";
+    // What the client sends on a closed connection: a failed login ends with its own QUIT,
+    // which deletes nothing, as nothing can be marked before the login.
+    std::string sentAfterClose = "";
+    // The messages a logout that reached the server carried out.
+    std::vector<int> deleted = {};
+};
+
+std::string Refused(const std::string& message) {
+    return ShiftJis(u8"サーバーに接続できません(") + message + ")";
+}
+
+const std::string kTruncated = "Connection closed by the server before the end of the response";
+
+const FaultCase kCases[] = {
+    {.name = "after the greeting",
+     .point = {"USER", false, ""},
+     .closedStatus = Refused("Connection closed by the server"),
+     .stalledStatus = Refused("Socket readln aborted"),
+     .sentAfterClose = "QUIT\r\n"},
+    {.name = "after USER",
+     .point = {"USER", true, ""},
+     .closedStatus = Refused("Connection closed by the server"),
+     .stalledStatus = Refused("Socket readln aborted"),
+     .sentAfterClose = "QUIT\r\n"},
+    {.name = "after PASS",
+     .point = {"PASS", true, ""},
+     .closedStatus = Refused("Connection closed by the server"),
+     .stalledStatus = Refused("Socket readln aborted"),
+     .sentAfterClose = "QUIT\r\n"},
+    {.name = "in the middle of TOP, after a mark",
+     .point = {"TOP 3", true, "From: "},
+     .act = kMarkThenViewNext,
+     .closedStatus = kTruncated,
+     .stalledStatus = "Socket readln aborted"},
+    {.name = "in the middle of RETR, inside a base64 attachment, after a mark",
+     .point = {"RETR 3", true, AttachmentBase64().substr(0, 100)},
+     .act = kMarkThenViewNext,
+     .closedStatus = kTruncated,
+     .stalledStatus = "Socket readln aborted",
+     .settings = kViewBody},
+    {.name = "before the reply to DELE, after a mark",
+     .point = {"DELE 2", true, ""},
+     .act = kMarkOneAndTwo,
+     .closedStatus = "Connection closed by the server",
+     .stalledStatus = "Socket readln aborted"},
+    {.name = "before the reply to QUIT, after a mark",
+     .point = {"QUIT", true, ""},
+     .act = kMarkThenLogout,
+     .closedStatus = "Connection closed by the server",
+     .stalledStatus = "Socket readln aborted",
+     .deleted = {2}},
+};
+
+class WindowDovecotFaultsTest : public DovecotTest {
+protected:
+    void SetUp() override {
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
+        Server().AddUser("taro", "pw");
+        Server().PutMessages("taro", Mailbox());
+    }
+
+    void Run(const FaultCase& c, FaultKind kind) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expectedIds;
+        for (const std::string& id : Server().MessageIds("taro"))
+            if (std::ranges::none_of(c.deleted, [&](int n) { return id == IdOf(n); }))
+                expectedIds.push_back(id);
+        {
+            FaultRelay relay(Server().Port(), c.point, kind);
+            auto form = session.Open(relay.Port(), c.settings);
+            // The window gives the component its own time-out at login; the connect's wait
+            // takes this shorter one before any reply is read.
+            QTimer::singleShot(0, form.get(), [&] { form->KestPOP3.TimeOut = kTimeOut; });
+            QElapsedTimer clock;
+            clock.start();
+            form->btnLogin->click();
+            if (c.act) {
+                form->KestPOP3.TimeOut = kTimeOut;
+                c.act(*form);
+            }
+            const qint64 elapsed = clock.elapsed();
+            PumpFor(100); // whatever the client still sends arrives
+            EXPECT_TRUE(relay.Reached());
+            EXPECT_LT(elapsed, kTimeOut + kMargin);
+            EXPECT_EQ(form->StatusText(),
+                      kind == FaultKind::Close ? c.closedStatus : c.stalledStatus);
+            EXPECT_EQ(EnabledMessageControls(*form), "");
+            EXPECT_TRUE(form->btnLogin->isEnabled());
+            EXPECT_FALSE(form->KestPOP3.IsConnected());
+            EXPECT_EQ(relay.SentAfterFault(), kind == FaultKind::Close ? c.sentAfterClose : "");
+        }
+        Server().WaitUntilSessionsEnd();
+        EXPECT_EQ(Server().MessageIds("taro"), expectedIds);
+    }
+
+    WindowSession session;
+};
+
+TEST_F(WindowDovecotFaultsTest, TheConnectionCloses) {
+    for (const FaultCase& c : kCases)
+        Run(c, FaultKind::Close);
+}
+
+TEST_F(WindowDovecotFaultsTest, TheServerFallsSilent) {
+    for (const FaultCase& c : kCases)
+        Run(c, FaultKind::Stall);
+}
+
+} // namespace
