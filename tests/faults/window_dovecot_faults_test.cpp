@@ -4,26 +4,14 @@
 // with the maildir as the user left it: the relay passes on whatever the client still sends, so
 // a QUIT after the fault would delete the marks made before it.
 
+#include "broken_session.h"
 #include "dovecot_test.h"
 #include "fault_relay.h"
-#include "pump.h"
-#include "window_session.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <algorithm>
-#include <functional>
-#include <gtest/gtest.h>
 
 namespace {
-
-constexpr int kTimeOut = 1000;
-// Time the client may take beyond its time-out to notice it and tidy up.
-constexpr int kMargin = 1500;
-
-const std::string kViewBody = "viewtype=dword:1\n";
 
 // A base64 attachment long enough to break off in the middle of.
 std::string AttachmentBase64() {
@@ -60,8 +48,6 @@ std::vector<std::string> Mailbox() {
     return messages;
 }
 
-using Act = std::function<void(TFormMain&)>;
-
 const Act kMarkThenViewNext = [](TFormMain& form) {
     form.btnDeleteIt->click();
     form.btnViewNext->click();
@@ -90,10 +76,6 @@ struct FaultCase {
     // The messages a logout that reached the server carried out.
     std::vector<int> deleted = {};
 };
-
-std::string Refused(const std::string& message) {
-    return ShiftJis(u8"サーバーに接続できません(") + message + ")";
-}
 
 const std::string kTruncated = "Connection closed by the server before the end of the response";
 
@@ -156,25 +138,11 @@ protected:
         {
             FaultRelay relay(Server().Port(), c.point, kind);
             auto form = session.Open(relay.Port(), c.settings);
-            // The window gives the component its own time-out at login; the connect's wait
-            // takes this shorter one before any reply is read.
-            QTimer::singleShot(0, form.get(), [&] { form->KestPOP3.TimeOut = kTimeOut; });
-            QElapsedTimer clock;
-            clock.start();
-            form->btnLogin->click();
-            if (c.act) {
-                form->KestPOP3.TimeOut = kTimeOut;
-                c.act(*form);
-            }
-            const qint64 elapsed = clock.elapsed();
-            PumpFor(100); // whatever the client still sends arrives
+            EXPECT_LT(TimedLoginAndAct(*form, c.act), kTimeOut + kMargin);
             EXPECT_TRUE(relay.Reached());
-            EXPECT_LT(elapsed, kTimeOut + kMargin);
             EXPECT_EQ(form->StatusText(),
                       kind == FaultKind::Close ? c.closedStatus : c.stalledStatus);
-            EXPECT_EQ(EnabledMessageControls(*form), "");
-            EXPECT_TRUE(form->btnLogin->isEnabled());
-            EXPECT_FALSE(form->KestPOP3.IsConnected());
+            ExpectLoggedOut(*form);
             EXPECT_EQ(relay.SentAfterFault(), kind == FaultKind::Close ? c.sentAfterClose : "");
         }
         Server().WaitUntilSessionsEnd();

@@ -3,27 +3,12 @@
 // within the time-out and a small margin, without a crash, with the controls logged out where
 // the connection died, and without QUIT, the only command that deletes.
 
-#include "pump.h"
-#include "window_session.h"
-
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <functional>
-#include <gtest/gtest.h>
+#include "broken_session.h"
 
 namespace {
 
-constexpr int kTimeOut = 1000;
-// Time the client may take beyond its time-out to notice it and tidy up.
-constexpr int kMargin = 1500;
 // A stall outlasts the client's time-out by far.
 constexpr int kStall = 30000;
-
-const std::string kViewBody = "viewtype=dword:1\n";
 
 // Logged in to a mailbox of one message, whose summary the window shows.
 PeerScript LoggedInToOne() {
@@ -62,12 +47,6 @@ struct FaultCase {
     std::string settings = "";
 };
 
-// The window's text for a login that failed with this message.
-std::string Refused(const std::string& message) {
-    return ShiftJis(u8"サーバーに接続できません(") + message + ")";
-}
-
-using Act = std::function<void(TFormMain&)>;
 const Act kMarkIt = [](TFormMain& form) {
     form.btnDeleteIt->click();
 };
@@ -84,27 +63,12 @@ protected:
         SCOPED_TRACE(c.name);
         FakePeer peer(c.script);
         auto form = session.Open(peer.Port(), c.settings);
-        // The window gives the component its own time-out at login; the connect's wait takes
-        // this shorter one before any reply is read.
-        QTimer::singleShot(0, form.get(), [&] { form->KestPOP3.TimeOut = kTimeOut; });
-        QElapsedTimer clock;
-        clock.start();
-        form->btnLogin->click();
-        if (c.act) {
-            form->KestPOP3.TimeOut = kTimeOut;
-            c.act(*form);
-        }
-        const qint64 elapsed = clock.elapsed();
-        PumpFor(100); // whatever the client still sends arrives
-        EXPECT_LT(elapsed, kTimeOut + kMargin);
+        EXPECT_LT(TimedLoginAndAct(*form, c.act), kTimeOut + kMargin);
         EXPECT_EQ(form->StatusText(), c.status);
-        if (c.loggedOut) {
-            EXPECT_EQ(EnabledMessageControls(*form), "");
-            EXPECT_TRUE(form->btnLogin->isEnabled());
-            EXPECT_FALSE(form->KestPOP3.IsConnected());
-        } else {
+        if (c.loggedOut)
+            ExpectLoggedOut(*form);
+        else
             EXPECT_TRUE(form->KestPOP3.IsConnected());
-        }
         // The conversation reached the fault, and no QUIT, nor anything else the script does
         // not expect, reached the server.
         EXPECT_EQ(peer.Failure(), "");
