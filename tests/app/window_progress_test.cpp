@@ -195,9 +195,10 @@ TEST_F(WindowProgressTest, EscStopsAFetchWithoutQuitAndLeavesTheWindowLoggedOut)
 }
 
 TEST_F(WindowProgressTest, CancelStopsARangeOfSlowMarksWhereItStands) {
+    // The first two replies come well before the progress shows, even on a loaded machine.
     PeerScript marks;
     for (int n = 1; n <= 2; ++n)
-        marks = marks + PeerScript{C("DELE " + std::to_string(n)), Pause(200), S("+OK marked")};
+        marks = marks + PeerScript{C("DELE " + std::to_string(n)), Pause(50), S("+OK marked")};
     // The third reply comes too late: the cancel has dropped the connection, and neither DELE 4
     // nor QUIT may follow.
     marks = marks + PeerScript{C("DELE 3"), Pause(1500), S("+OK marked")};
