@@ -14,7 +14,7 @@
 namespace {
 
 // A base64 attachment long enough to break off in the middle of.
-std::string AttachmentBase64() {
+std::string MakeAttachmentBase64() {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     for (int line = 0; line < 40; ++line) {
@@ -24,6 +24,7 @@ std::string AttachmentBase64() {
     }
     return text;
 }
+const std::string kAttachmentBase64 = MakeAttachmentBase64();
 
 std::string IdOf(int n) {
     std::string id = "<fault-"; // appended: GCC 12 warns falsely on "<" + std::string&&
@@ -36,15 +37,16 @@ std::string IdOf(int n) {
 std::vector<std::string> Mailbox() {
     std::vector<std::string> messages;
     for (int n = 1; n <= 2; ++n)
-        messages.push_back("Message-ID: " + IdOf(n) + "\r\nFrom: sender@example.com\r\nSubject: " +
-                           "message " + std::to_string(n) + "\r\n\r\nBody.\r\n");
+        messages.push_back("Message-ID: " + IdOf(n) +
+                           "\r\nFrom: sender@example.com\r\nSubject: message " + std::to_string(n) +
+                           "\r\n\r\nBody.\r\n");
     messages.push_back("Message-ID: " + IdOf(3) +
                        "\r\nFrom: sender@example.com\r\nSubject: report\r\n"
                        "Content-Type: multipart/mixed; boundary=XX\r\n\r\n"
                        "--XX\r\nContent-Type: text/plain\r\n\r\nSee the file.\r\n"
                        "--XX\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
                        "Content-Transfer-Encoding: base64\r\n\r\n" +
-                       AttachmentBase64() + "--XX--\r\n");
+                       kAttachmentBase64 + "--XX--\r\n");
     return messages;
 }
 
@@ -77,31 +79,28 @@ struct FaultCase {
     std::vector<int> deleted = {};
 };
 
+// A login broken off: nothing can be marked yet, and a closed login ends with its own QUIT.
+FaultCase DuringLogin(const char* name, FaultPoint point) {
+    return {.name = name,
+            .point = std::move(point),
+            .closedStatus = Refused("Connection closed by the server"),
+            .stalledStatus = Refused("Socket readln aborted"),
+            .sentAfterClose = "QUIT\r\n"};
+}
+
 const std::string kTruncated = "Connection closed by the server before the end of the response";
 
 const FaultCase kCases[] = {
-    {.name = "after the greeting",
-     .point = {"USER", false, ""},
-     .closedStatus = Refused("Connection closed by the server"),
-     .stalledStatus = Refused("Socket readln aborted"),
-     .sentAfterClose = "QUIT\r\n"},
-    {.name = "after USER",
-     .point = {"USER", true, ""},
-     .closedStatus = Refused("Connection closed by the server"),
-     .stalledStatus = Refused("Socket readln aborted"),
-     .sentAfterClose = "QUIT\r\n"},
-    {.name = "after PASS",
-     .point = {"PASS", true, ""},
-     .closedStatus = Refused("Connection closed by the server"),
-     .stalledStatus = Refused("Socket readln aborted"),
-     .sentAfterClose = "QUIT\r\n"},
+    DuringLogin("after the greeting", {"USER", false, ""}),
+    DuringLogin("after USER", {"USER", true, ""}),
+    DuringLogin("after PASS", {"PASS", true, ""}),
     {.name = "in the middle of TOP, after a mark",
      .point = {"TOP 3", true, "From: "},
      .act = kMarkThenViewNext,
      .closedStatus = kTruncated,
      .stalledStatus = "Socket readln aborted"},
     {.name = "in the middle of RETR, inside a base64 attachment, after a mark",
-     .point = {"RETR 3", true, AttachmentBase64().substr(0, 100)},
+     .point = {"RETR 3", true, kAttachmentBase64.substr(0, 100)},
      .act = kMarkThenViewNext,
      .closedStatus = kTruncated,
      .stalledStatus = "Socket readln aborted",
