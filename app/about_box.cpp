@@ -1,7 +1,7 @@
-#include "about_box.h"
+#include "app/about_box.h"
 
-#include "fonts.h"
-#include "program_icon.h"
+#include "app/fonts.h"
+#include "app/program_icon.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "display_codec.h"
-#include "exception_display.h"
-#include "runtime.h"
+#include "app/display_codec.h"
+#include "platform/exception_display.h"
+#include "platform/runtime.h"
 
 #include <QMessageBox>
 

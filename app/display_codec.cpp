@@ -1,4 +1,4 @@
-#include "display_codec.h"
+#include "app/display_codec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,11 +1,11 @@
-#include "form_main.h"
+#include "app/form_main.h"
 
-#include "about_box.h"
-#include "application.h"
-#include "display_codec.h"
-#include "fonts.h"
-#include "help_viewer.h"
-#include "program_icon.h"
+#include "app/about_box.h"
+#include "app/application.h"
+#include "app/display_codec.h"
+#include "app/fonts.h"
+#include "app/help_viewer.h"
+#include "app/program_icon.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,9 +3,9 @@
 // area, the menu and the status bar, with the settings kept between runs, and the POP3 component
 // the user's commands drive.
 
-#include "kest_pop3.h"
-#include "nkf32.h"
-#include "tls_errors.h"
+#include "net/tls_errors.h"
+#include "nkf32/nkf32.h"
+#include "pop3/kest_pop3.h"
 
 #include <QMainWindow>
 #include <cstdint>

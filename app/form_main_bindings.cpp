@@ -1,8 +1,8 @@
 // What each button, menu item and component event runs. A button and its menu item share one
 // handler; every command that talks to the server goes through RunCommand.
 
-#include "application.h"
-#include "form_main.h"
+#include "app/application.h"
+#include "app/form_main.h"
 
 #include <QAction>
 #include <QPushButton>

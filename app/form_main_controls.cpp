@@ -1,10 +1,10 @@
 // The window's controls, menu and status bar, placed as the layout gives them.
 
-#include "anchors.h"
-#include "application.h"
-#include "fonts.h"
-#include "form_main.h"
-#include "program_icon.h"
+#include "app/anchors.h"
+#include "app/application.h"
+#include "app/fonts.h"
+#include "app/form_main.h"
+#include "app/program_icon.h"
 
 #include <QAction>
 #include <QActionGroup>

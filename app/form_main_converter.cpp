@@ -1,11 +1,11 @@
 // Which converter turns From, Subject and body into Shift-JIS for display: the external library
 // when it is found whole at start-up, otherwise the built-in one.
 
-#include "display_codec.h"
-#include "form_main.h"
-#include "module_loader.h"
-#include "rudiraru.h"
-#include "runtime.h"
+#include "app/display_codec.h"
+#include "app/form_main.h"
+#include "jtext/rudiraru.h"
+#include "platform/module_loader.h"
+#include "platform/runtime.h"
 
 #include <QLineEdit>
 #include <cctype>

@@ -1,9 +1,9 @@
 // Login and logout, and the window's answers to the POP3 component's events.
 
-#include "display_codec.h"
-#include "form_main.h"
-#include "runtime.h"
-#include "shift_jis.h"
+#include "app/display_codec.h"
+#include "app/form_main.h"
+#include "platform/runtime.h"
+#include "platform/shift_jis.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // Deletion marks and commit. The marks live on the server; QUIT carries them out, so commit
 // ends the conversation and logs in again to show the mailbox as it now stands.
 
-#include "display_codec.h"
-#include "form_main.h"
-#include "runtime.h"
-#include "work_progress.h"
+#include "app/display_codec.h"
+#include "app/form_main.h"
+#include "app/work_progress.h"
+#include "platform/runtime.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
 // Progress and cancel of the long operations. Cancel goes through Abort: the connection drops
 // without QUIT, so the server carries out none of this login's marks.
 
-#include "form_main.h"
-#include "shift_jis.h"
-#include "work_progress.h"
+#include "app/form_main.h"
+#include "app/work_progress.h"
+#include "platform/shift_jis.h"
 
 void TFormMain::CreateProgress() {
     Progress = new TWorkProgress(StatusBar1, [this] { KestPOP3.Abort(); });

@@ -1,11 +1,11 @@
 // The settings kept between runs: read when the window is created, written when it closes.
 // The password is never among them.
 
-#include "display_codec.h"
-#include "form_main.h"
-#include "registry.h"
-#include "runtime.h"
-#include "shift_jis.h"
+#include "app/display_codec.h"
+#include "app/form_main.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include "platform/shift_jis.h"
 
 #include <QLineEdit>
 #include <cctype>

@@ -1,9 +1,9 @@
 // TLS in the window: the mode menu, what the status bar says about the connection, and trusting
 // a certificate that could not be verified.
 
-#include "application.h"
-#include "display_codec.h"
-#include "form_main.h"
+#include "app/application.h"
+#include "app/display_codec.h"
+#include "app/form_main.h"
 
 #include <QAction>
 #include <QLabel>

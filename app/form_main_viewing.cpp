@@ -1,10 +1,10 @@
 // Showing the message numbered in the number field: From and Subject always, and by the view
 // mode its header lines, its body, or nothing.
 
-#include "display_codec.h"
-#include "form_main.h"
-#include "runtime.h"
-#include "work_progress.h"
+#include "app/display_codec.h"
+#include "app/form_main.h"
+#include "app/work_progress.h"
+#include "platform/runtime.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "help_viewer.h"
+#include "app/help_viewer.h"
 
-#include "application.h"
-#include "display_codec.h"
-#include "program_icon.h"
+#include "app/application.h"
+#include "app/display_codec.h"
+#include "app/program_icon.h"
 
 #include <QFile>
 #include <QFileInfo>

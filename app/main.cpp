@@ -1,5 +1,5 @@
-#include "application.h"
-#include "form_main.h"
+#include "app/application.h"
+#include "app/form_main.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);

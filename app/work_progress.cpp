@@ -1,6 +1,6 @@
-#include "work_progress.h"
+#include "app/work_progress.h"
 
-#include "application.h"
+#include "app/application.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

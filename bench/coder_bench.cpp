@@ -3,8 +3,8 @@
 //
 //   build/release/bin/coder_bench
 
-#include "kest_uu_processor.h"
-#include "memory_stream.h"
+#include "mime/kest_uu_processor.h"
+#include "mime/memory_stream.h"
 
 #include <benchmark/benchmark.h>
 

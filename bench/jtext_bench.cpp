@@ -2,7 +2,7 @@
 // Shift-JIS (iconv's CP932, the display's code page), and code detection over plain ASCII.
 //   build/release/bin/jtext_bench --benchmark_min_time=2
 
-#include "rudiraru.h"
+#include "jtext/rudiraru.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

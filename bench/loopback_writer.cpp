@@ -1,4 +1,4 @@
-#include "loopback_writer.h"
+#include "bench/loopback_writer.h"
 
 #include <arpa/inet.h>
 #include <chrono>

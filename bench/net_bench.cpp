@@ -1,8 +1,8 @@
 // The socket layer's line reading against a plain block reader over the same loopback transfer,
 // and the processor time a ReadLn spends waiting on a silent peer.
 
-#include "corlink.h"
-#include "loopback_writer.h"
+#include "bench/loopback_writer.h"
+#include "net/corlink.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 // - the peak memory growth of one such fetch, in a fresh process of this program.
 // Needs root for Dovecot. Run from build/release/bin: ./pop3_bench
 
-#include "dovecot_server.h"
-#include "kest_pop3.h"
+#include "pop3/kest_pop3.h"
+#include "tests/support/dovecot_server.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // FetchMessage of one 50 MB message over TLS beside the same fetch in the clear, in one run, and
 // the ratio of the two rates.
 
-#include "kest_pop3.h"
-#include "tls_bench_server.h"
+#include "bench/tls_bench_server.h"
+#include "pop3/kest_pop3.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "tls_bench_server.h"
+#include "bench/tls_bench_server.h"
 
 #include <arpa/inet.h>
 #include <memory>

@@ -1,7 +1,7 @@
 // Renders the program's icon as the PNG files of the installed icon theme:
 //   pelmora-render-icon <folder> <size>...  writes <folder>/<size>x<size>/pelmora.png
 
-#include "program_icon.h"
+#include "app/program_icon.h"
 
 #include <QDir>
 #include <QString>

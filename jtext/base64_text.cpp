@@ -1,4 +1,4 @@
-#include "mime_header.h"
+#include "jtext/mime_header.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "kanji_convert.h"
-#include "kanji_detect.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/kanji_detect.h"
 
 namespace rudiraru {
 

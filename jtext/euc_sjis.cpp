@@ -1,7 +1,7 @@
-#include "chunked_output.h"
-#include "kanji_convert.h"
-#include "pair_tables.h"
-#include "wide_steps.h"
+#include "jtext/chunked_output.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/pair_tables.h"
+#include "jtext/wide_steps.h"
 
 namespace rudiraru {
 

@@ -1,8 +1,8 @@
-#include "chunked_output.h"
-#include "escape_sequences.h"
-#include "kanji_convert.h"
-#include "pair_tables.h"
-#include "wide_steps.h"
+#include "jtext/chunked_output.h"
+#include "jtext/escape_sequences.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/pair_tables.h"
+#include "jtext/wide_steps.h"
 
 #include <algorithm>
 

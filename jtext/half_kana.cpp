@@ -1,4 +1,4 @@
-#include "kanji_pairs.h"
+#include "jtext/kanji_pairs.h"
 
 namespace rudiraru {
 

@@ -8,7 +8,7 @@
 //   is handled on its own, so a line break or an escape sequence survives a cut character.
 // - An escape sequence cut short by the end of the text is consumed all the same.
 
-#include "kanji_code.h"
+#include "jtext/kanji_code.h"
 
 #include <string>
 #include <string_view>

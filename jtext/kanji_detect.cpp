@@ -1,6 +1,6 @@
-#include "kanji_detect.h"
+#include "jtext/kanji_detect.h"
 
-#include "byte_scan.h"
+#include "jtext/byte_scan.h"
 
 #include <algorithm>
 

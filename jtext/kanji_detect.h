@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kanji_code.h"
+#include "jtext/kanji_code.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "mime_header.h"
+#include "jtext/mime_header.h"
 
-#include "escape_sequences.h"
+#include "jtext/escape_sequences.h"
 
 #include <algorithm>
 

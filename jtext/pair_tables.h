@@ -3,7 +3,7 @@
 // first byte and the range of the second are random, and the branches of the arithmetic cost
 // more than the rest of the conversion together.
 
-#include "kanji_pairs.h"
+#include "jtext/kanji_pairs.h"
 
 #include <array>
 #include <cstdint>

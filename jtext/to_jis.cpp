@@ -1,6 +1,6 @@
-#include "escape_sequences.h"
-#include "kanji_convert.h"
-#include "kanji_pairs.h"
+#include "jtext/escape_sequences.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/kanji_pairs.h"
 
 namespace rudiraru {
 

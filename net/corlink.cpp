@@ -1,7 +1,7 @@
-#include "corlink.h"
+#include "net/corlink.h"
 
-#include "hidden_window.h"
-#include "socket_transport.h"
+#include "net/hidden_window.h"
+#include "net/socket_transport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,12 +4,12 @@
 // next event, never spinning) until a notification, the time-out timer or a cancel ends it.
 // GUI thread only.
 
-#include "line_input.h"
-#include "object.h"
-#include "sock_errors.h"
-#include "thread_timer.h"
-#include "transport.h"
-#include "winsock.h"
+#include "net/line_input.h"
+#include "net/sock_errors.h"
+#include "net/thread_timer.h"
+#include "net/transport.h"
+#include "platform/object.h"
+#include "platform/winsock.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "corlink.h"
+#include "net/corlink.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // The secure session: the TLS handshake driven by the component's own waits, and what it says
 // about the session once it stands.
 
-#include "corlink.h"
+#include "net/corlink.h"
 
-#include "socket_transport.h"
-#include "tls_errors.h"
-#include "tls_transport.h"
+#include "net/socket_transport.h"
+#include "net/tls_errors.h"
+#include "net/tls_transport.h"
 
 void TCorlink::StartTls() {
     ReportStatus(8, "TLS Handshake");

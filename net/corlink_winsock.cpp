@@ -1,7 +1,7 @@
-#include "corlink.h"
+#include "net/corlink.h"
 
-#include "error_table.h"
-#include "socket_transport.h"
+#include "net/error_table.h"
+#include "net/socket_transport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "delimited_field.h"
+#include "net/delimited_field.h"
 
 std::string DelimitedField(std::string_view Text, char Delimiter, int N) {
     // No field has a number below 1; the test below would overflow for the smallest int.

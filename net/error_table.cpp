@@ -1,4 +1,4 @@
-#include "error_table.h"
+#include "net/error_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hidden_window.h"
+#include "net/hidden_window.h"
 
 win::HWND CreateHiddenWindow(win::WNDCLASS& windowClass, TObject* owner) {
     if (windowClass.hInstance == 0)

@@ -1,8 +1,8 @@
 #pragma once
 // The hidden windows at which the socket layer receives its notifications and timer ticks.
 
-#include "message_window.h"
-#include "object.h"
+#include "platform/message_window.h"
+#include "platform/object.h"
 
 // Registers the class on first use (filling in the module's instance) and creates a hidden
 // window of it bound to `owner` through the extra slot. 0 when registration or creation fails.

@@ -1,6 +1,6 @@
-#include "line_input.h"
+#include "net/line_input.h"
 
-#include "runtime.h"
+#include "platform/runtime.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Bytes taken from the transport but not yet handed out as lines. Lines are cut here, so the
 // socket is read in large blocks rather than peeked once per line.
 
-#include "transport.h"
+#include "net/transport.h"
 
 #include <cstddef>
 #include <memory>

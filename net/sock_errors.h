@@ -1,7 +1,7 @@
 #pragma once
 // The socket layer's exceptions. A handler for ESockError also catches EAbortError.
 
-#include "runtime.h"
+#include "platform/runtime.h"
 
 class ESockError : public Exception {
 public:

@@ -1,4 +1,4 @@
-#include "socket_transport.h"
+#include "net/socket_transport.h"
 
 int TSocketTransport::Result(int Count) {
     FLastError = Count == win::SOCKET_ERROR ? win::WSAGetLastError() : 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The plain transport: the component's socket.
 
-#include "transport.h"
-#include "winsock.h"
+#include "net/transport.h"
+#include "platform/winsock.h"
 
 class TSocketTransport : public TTransport {
 public:

@@ -1,8 +1,8 @@
-#include "thread_timer.h"
+#include "net/thread_timer.h"
 
-#include "exception_display.h"
-#include "hidden_window.h"
-#include "runtime.h"
+#include "net/hidden_window.h"
+#include "platform/exception_display.h"
+#include "platform/runtime.h"
 
 namespace {
 

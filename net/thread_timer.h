@@ -2,8 +2,8 @@
 // A timer that ticks through a hidden window of its own ("TmrWindowClass", timer id 1).
 // It runs exactly while Enabled, a non-zero Interval and an assigned OnTimer hold together.
 
-#include "message_window.h"
-#include "object.h"
+#include "platform/message_window.h"
+#include "platform/object.h"
 
 #include <cstdint>
 

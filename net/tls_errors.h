@@ -2,7 +2,7 @@
 // The secure session's exceptions. Both are socket errors, so every handler of the socket layer
 // that catches ESockError catches them too.
 
-#include "sock_errors.h"
+#include "net/sock_errors.h"
 
 #include <string>
 

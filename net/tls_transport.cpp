@@ -1,10 +1,10 @@
-#include "tls_transport.h"
+#include "net/tls_transport.h"
 
 // The WinSock numbers first: winsock.h must come before any POSIX socket header.
-#include "winsock.h"
+#include "platform/winsock.h"
 
-#include "error_table.h"
-#include "tls_errors.h"
+#include "net/error_table.h"
+#include "net/tls_errors.h"
 
 #include <cctype>
 #include <openssl/bio.h>

@@ -3,7 +3,7 @@
 // It never blocks: the handshake, Read and Write report would-block (WSAEWOULDBLOCK) and the
 // component's own waits drive them, so the socket keeps its notifications, time-out and cancel.
 
-#include "transport.h"
+#include "net/transport.h"
 
 #include <memory>
 #include <string>

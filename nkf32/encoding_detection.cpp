@@ -1,4 +1,4 @@
-#include "encoding_detection.h"
+#include "nkf32/encoding_detection.h"
 
 #include <algorithm>
 #include <cstddef>

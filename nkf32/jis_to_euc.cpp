@@ -1,4 +1,4 @@
-#include "jis_to_euc.h"
+#include "nkf32/jis_to_euc.h"
 
 #include <array>
 #include <cstddef>

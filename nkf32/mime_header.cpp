@@ -1,7 +1,7 @@
-#include "mime_header.h"
+#include "nkf32/mime_header.h"
 
-#include "encoding_detection.h"
-#include "shift_jis_conversion.h"
+#include "nkf32/encoding_detection.h"
+#include "nkf32/shift_jis_conversion.h"
 
 #include <array>
 #include <cstddef>

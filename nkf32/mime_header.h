@@ -1,7 +1,7 @@
 #pragma once
 // Header values with MIME encoded words (RFC 2047) turned into Shift-JIS.
 
-#include "bounded_output.h"
+#include "nkf32/bounded_output.h"
 
 #include <string_view>
 

@@ -1,11 +1,11 @@
 // The library's exported entry points and the option state they share.
 
-#include "nkf32.h"
+#include "nkf32/nkf32.h"
 
-#include "bounded_output.h"
-#include "encoding_detection.h"
-#include "mime_header.h"
-#include "shift_jis_conversion.h"
+#include "nkf32/bounded_output.h"
+#include "nkf32/encoding_detection.h"
+#include "nkf32/mime_header.h"
+#include "nkf32/shift_jis_conversion.h"
 
 #include <cstring>
 #include <string_view>

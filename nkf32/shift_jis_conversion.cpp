@@ -1,6 +1,6 @@
-#include "shift_jis_conversion.h"
+#include "nkf32/shift_jis_conversion.h"
 
-#include "jis_to_euc.h"
+#include "nkf32/jis_to_euc.h"
 
 #include <iconv.h>
 

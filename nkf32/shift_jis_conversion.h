@@ -1,8 +1,8 @@
 #pragma once
 // Text of a known Japanese encoding turned into Shift-JIS (code page 932) through glibc iconv.
 
-#include "bounded_output.h"
-#include "encoding_detection.h"
+#include "nkf32/bounded_output.h"
+#include "nkf32/encoding_detection.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "exception_display.h"
+#include "platform/exception_display.h"
 
-#include "runtime.h"
+#include "platform/runtime.h"
 
 #include <QtGlobal>
 #include <exception>

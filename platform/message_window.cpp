@@ -1,5 +1,5 @@
-#include "message_window.h"
-#include "message_window_delivery.h"
+#include "platform/message_window.h"
+#include "platform/message_window_delivery.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // The step may write a result into memory that lives as long as the window (host lookups), or
 // withdraw the message by returning false (events of a socket closed in the meantime).
 
-#include "message_window.h"
+#include "platform/message_window.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "module_loader.h"
+#include "platform/module_loader.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,7 +1,7 @@
-#include "registry.h"
+#include "platform/registry.h"
 
-#include "runtime.h"
-#include "shift_jis.h"
+#include "platform/runtime.h"
+#include "platform/shift_jis.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "runtime.h"
+#include "platform/runtime.h"
 
-#include "shift_jis.h"
+#include "platform/shift_jis.h"
 
 #include <charconv>
 

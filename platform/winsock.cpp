@@ -1,7 +1,7 @@
-#include "winsock_posix.h"
+#include "platform/winsock_posix.h"
 
-#include "message_window_delivery.h"
-#include "winsock_errno.h"
+#include "platform/message_window_delivery.h"
+#include "platform/winsock_errno.h"
 
 #include <QSocketNotifier>
 #include <bit>

@@ -4,7 +4,7 @@
 // hence the namespace. Failures are reported through WSAGetLastError with WinSock numbers.
 // Sockets are used on the GUI thread only.
 
-#include "message_window.h"
+#include "platform/message_window.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#include "winsock_errno.h"
-#include "winsock.h"
+#include "platform/winsock_errno.h"
+#include "platform/winsock.h"
 
 #include <cerrno>
 

@@ -22,4 +22,4 @@ constexpr int kSoLinger = SO_LINGER;
 #undef INADDR_NONE
 #undef htons
 
-#include "winsock.h"
+#include "platform/winsock.h"

@@ -1,7 +1,7 @@
-#include "kest_pop3.h"
+#include "pop3/kest_pop3.h"
 
-#include "delimited_field.h"
-#include "runtime.h"
+#include "net/delimited_field.h"
+#include "platform/runtime.h"
 
 TKestPOP3::TKestPOP3(TObject* AOwner)
     : TCorlink(AOwner)

@@ -5,12 +5,12 @@
 // Every operation blocks the caller while the socket layer pumps the thread's messages; Busy
 // keeps the fetch and mark operations from starting inside one another.
 
-#include "corlink.h"
-#include "kest_ext_str.h"
-#include "kest_uu_processor.h"
-#include "mail_message.h"
-#include "message_parser.h"
-#include "summary.h"
+#include "mime/kest_ext_str.h"
+#include "mime/kest_uu_processor.h"
+#include "mime/mail_message.h"
+#include "mime/message_parser.h"
+#include "mime/summary.h"
+#include "net/corlink.h"
 
 #include <chrono>
 #include <cstdint>

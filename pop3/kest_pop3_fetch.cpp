@@ -1,9 +1,10 @@
 // The two fetch operations: a message's summary (TOP n 0, LIST n) and the whole message (RETR n).
 
-#include "delimited_field.h"
-#include "kest_pop3.h"
-#include "response_lines.h"
-#include "runtime.h"
+#include "mime/line_end.h"
+#include "net/delimited_field.h"
+#include "platform/runtime.h"
+#include "pop3/kest_pop3.h"
+#include "pop3/response_lines.h"
 
 namespace {
 

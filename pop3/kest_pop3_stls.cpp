@@ -1,8 +1,8 @@
 // Moving the login onto TLS with STLS (RFC 2595, section 4) on the ordinary POP3 port.
 
-#include "kest_pop3.h"
-#include "response_lines.h"
-#include "runtime.h"
+#include "platform/runtime.h"
+#include "pop3/kest_pop3.h"
+#include "pop3/response_lines.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,6 @@
-#include "response_lines.h"
+#include "pop3/response_lines.h"
 
-std::string_view WithoutLineEnd(std::string_view line) {
-    if (line.ends_with("\r\n"))
-        line.remove_suffix(2);
-    else if (line.ends_with('\n'))
-        line.remove_suffix(1);
-    return line;
-}
+#include "mime/line_end.h"
 
 bool IsResponseEnd(std::string_view line) {
     return WithoutLineEnd(line) == ".";

@@ -4,9 +4,6 @@
 
 #include <string_view>
 
-// The line as received, less its line end: CR LF or a lone LF, nothing else.
-std::string_view WithoutLineEnd(std::string_view line);
-
 // Whether the line as received is the "." that ends the response.
 bool IsResponseEnd(std::string_view line);
 

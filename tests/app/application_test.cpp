@@ -1,6 +1,6 @@
-#include "application.h"
-#include "modal_watcher.h"
-#include "runtime.h"
+#include "app/application.h"
+#include "platform/runtime.h"
+#include "tests/app/modal_watcher.h"
 
 #include <QAction>
 #include <gtest/gtest.h>

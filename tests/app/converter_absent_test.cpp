@@ -1,8 +1,8 @@
 // Built into folders where no usable converter library stands beside the program: none at all,
 // or one that lacks a function. Either way the built-in converter is used.
 
-#include "form_main.h"
-#include "temp_config_home.h"
+#include "app/form_main.h"
+#include "tests/support/temp_config_home.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

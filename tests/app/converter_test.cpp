@@ -1,10 +1,10 @@
 // The two converters behind From, Subject and body: the library found beside the program, and
 // the built-in one, which must show the same text for the Japanese encodings both understand.
 
-#include "application.h"
-#include "form_main.h"
-#include "shift_jis.h"
-#include "temp_config_home.h"
+#include "app/application.h"
+#include "app/form_main.h"
+#include "platform/shift_jis.h"
+#include "tests/support/temp_config_home.h"
 
 #include <QLabel>
 #include <QLineEdit>

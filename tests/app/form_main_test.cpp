@@ -1,10 +1,10 @@
-#include "about_box.h"
-#include "application.h"
-#include "form_main.h"
-#include "help_viewer.h"
-#include "modal_watcher.h"
-#include "shift_jis.h"
-#include "temp_config_home.h"
+#include "app/about_box.h"
+#include "app/application.h"
+#include "app/form_main.h"
+#include "app/help_viewer.h"
+#include "platform/shift_jis.h"
+#include "tests/app/modal_watcher.h"
+#include "tests/support/temp_config_home.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The window end to end against a real POP3 server: what it shows after login and commit, and
 // what is left in the maildir afterwards. Only QUIT deletes; closing the window never does.
 
-#include "dovecot_test.h"
-#include "window_session.h"
+#include "tests/app/window_session.h"
+#include "tests/support/dovecot_test.h"
 
 #include <QAction>
 #include <QLabel>

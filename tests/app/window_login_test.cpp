@@ -1,8 +1,8 @@
 // Login, logout and closing, clicked on the real window against the scripted peer.
 
-#include "free_port.h"
-#include "pump.h"
-#include "window_session.h"
+#include "tests/app/window_session.h"
+#include "tests/support/free_port.h"
+#include "tests/support/pump.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Marks, their withdrawal and commit on the real window against the scripted peer, which
 // sees every command the window sends and nothing else.
 
-#include "window_session.h"
+#include "tests/app/window_session.h"
 
 #include <QAction>
 #include <QLabel>

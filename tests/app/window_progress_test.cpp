@@ -2,10 +2,10 @@
 // marks that are answered slowly, and a real server that must keep every message when a range
 // of marks is cancelled.
 
-#include "dovecot_test.h"
-#include "pump.h"
-#include "window_session.h"
-#include "work_progress.h"
+#include "app/work_progress.h"
+#include "tests/app/window_session.h"
+#include "tests/support/dovecot_test.h"
+#include "tests/support/pump.h"
 
 #include <QAction>
 #include <QElapsedTimer>

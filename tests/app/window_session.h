@@ -3,10 +3,10 @@
 // parts land), a window whose stored port points at the test's server, the login fields
 // filled, and POP3 conversation pieces for the scripted peer.
 
-#include "fake_peer.h"
-#include "form_main.h"
-#include "shift_jis.h"
-#include "temp_config_home.h"
+#include "app/form_main.h"
+#include "platform/shift_jis.h"
+#include "tests/support/fake_peer.h"
+#include "tests/support/temp_config_home.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,9 +2,9 @@
 // connection, and trusting a certificate that could not be verified, against the scripted peer
 // and against Dovecot serving a self-signed certificate over STLS.
 
-#include "dovecot_server.h"
-#include "test_certificates.h"
-#include "window_session.h"
+#include "tests/app/window_session.h"
+#include "tests/support/dovecot_server.h"
+#include "tests/support/test_certificates.h"
 
 #include <QApplication>
 #include <QLabel>

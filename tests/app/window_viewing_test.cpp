@@ -1,8 +1,8 @@
 // Viewing on the real window against the scripted peer: Previous and Next with their wrap,
 // numbers that do not parse, and the view options while logged out.
 
-#include "modal_watcher.h"
-#include "window_session.h"
+#include "tests/app/modal_watcher.h"
+#include "tests/app/window_session.h"
 
 #include <QAction>
 #include <QDir>

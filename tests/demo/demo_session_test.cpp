@@ -1,9 +1,9 @@
 // The demo as Pelmora lives it, without the window: our POP3 client against the demo server and
 // its sample mailbox, reading, extracting attachments and committing deletions.
 
-#include "kest_pop3.h"
-#include "mailbox_folder.h"
-#include "pop3_mailbox_server.h"
+#include "pop3/kest_pop3.h"
+#include "tests/demo_server/mailbox_folder.h"
+#include "tests/demo_server/pop3_mailbox_server.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

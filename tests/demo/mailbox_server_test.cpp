@@ -1,5 +1,5 @@
-#include "pop3_client.h"
-#include "pop3_mailbox_server.h"
+#include "tests/demo/pop3_client.h"
+#include "tests/demo_server/pop3_mailbox_server.h"
 
 #include <gtest/gtest.h>
 

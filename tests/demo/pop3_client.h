@@ -2,7 +2,7 @@
 // A bare POP3 client for the server's tests: it sends one line and gives back the raw reply,
 // pumping the event loop (where the server runs) until the reply is complete.
 
-#include "pump.h"
+#include "tests/support/pump.h"
 
 #include <QTcpSocket>
 #include <string>

@@ -2,8 +2,8 @@
 // 127.0.0.1 port until it is killed. Each start reads the folder afresh, so what a demo deletes is
 // gone from this run only. Prints the port alone on the first line of its output, for run.sh.
 
-#include "mailbox_folder.h"
-#include "pop3_mailbox_server.h"
+#include "tests/demo_server/mailbox_folder.h"
+#include "tests/demo_server/pop3_mailbox_server.h"
 
 #include <QCoreApplication>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "mailbox_folder.h"
+#include "tests/demo_server/mailbox_folder.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "pop3_mailbox_server.h"
+#include "tests/demo_server/pop3_mailbox_server.h"
 
 #include <algorithm>
 #include <cctype>

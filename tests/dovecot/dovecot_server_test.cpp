@@ -1,7 +1,7 @@
 // Proves the private Dovecot that the POP3 and window tests rely on, by speaking raw POP3 to
 // it: the numbering the tests set up, and that only QUIT deletes what DELE marked.
 
-#include "dovecot_test.h"
+#include "tests/support/dovecot_test.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

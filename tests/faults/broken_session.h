@@ -2,8 +2,8 @@
 // What the fault tables share: a login with a short time-out followed by what the user does,
 // timed, and the checks on the window once the connection has died.
 
-#include "pump.h"
-#include "window_session.h"
+#include "tests/app/window_session.h"
+#include "tests/support/pump.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // A client killed outright (SIGKILL) at any step of a session that marks messages leaves every
 // message in the maildir: only QUIT deletes, and a killed process sends none.
 
-#include "dovecot_test.h"
+#include "tests/support/dovecot_test.h"
 
 #include <QCoreApplication>
 #include <QProcess>

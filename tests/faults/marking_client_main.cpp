@@ -2,8 +2,8 @@
 // is done, and then waits to be killed. The test kills it after the step it chooses.
 //   marking_client PORT FOLDER   (FOLDER receives whatever a retrieval extracts)
 
-#include "kest_pop3.h"
-#include "runtime.h"
+#include "platform/runtime.h"
+#include "pop3/kest_pop3.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // with the maildir as the user left it: the relay passes on whatever the client still sends, so
 // a QUIT after the fault would delete the marks made before it.
 
-#include "broken_session.h"
-#include "dovecot_test.h"
-#include "fault_relay.h"
+#include "tests/faults/broken_session.h"
+#include "tests/faults/fault_relay.h"
+#include "tests/support/dovecot_test.h"
 
 #include <QLineEdit>
 #include <algorithm>

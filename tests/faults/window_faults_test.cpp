@@ -3,7 +3,7 @@
 // within the time-out and a small margin, without a crash, with the controls logged out where
 // the connection died, and without QUIT, the only command that deletes.
 
-#include "broken_session.h"
+#include "tests/faults/broken_session.h"
 
 namespace {
 

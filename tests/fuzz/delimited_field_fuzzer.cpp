@@ -1,7 +1,7 @@
 // DelimitedField against a plain reference split: the first byte is the delimiter, the next
 // four the field number, the rest the text.
 
-#include "delimited_field.h"
+#include "net/delimited_field.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Code detection and conversion to every target over arbitrary bytes. Targets that convert
 // nothing must hand the text back unchanged.
 
-#include "rudiraru.h"
+#include "jtext/rudiraru.h"
 
 #include <cstddef>
 #include <cstdint>

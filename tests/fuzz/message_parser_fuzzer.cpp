@@ -3,9 +3,9 @@
 // shown as they are) and once with single parts extracted. Every name a part gives must stay
 // inside that folder: after each input the folder above it must hold the folder alone.
 
-#include "kest_ext_str.h"
-#include "message_parser.h"
-#include "runtime.h"
+#include "mime/kest_ext_str.h"
+#include "mime/message_parser.h"
+#include "platform/runtime.h"
 
 #include <cstddef>
 #include <cstdint>

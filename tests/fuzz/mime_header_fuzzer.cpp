@@ -1,7 +1,7 @@
 // Encoded-word decoding and the base64 decoder over arbitrary bytes, with the base64 size
 // bound checked on every call.
 
-#include "mime_header.h"
+#include "jtext/mime_header.h"
 
 #include <cstddef>
 #include <cstdint>

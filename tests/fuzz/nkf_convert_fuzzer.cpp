@@ -2,7 +2,7 @@
 // output buffer of exactly 2 x n + 1 bytes (so AddressSanitizer sees any byte written past it),
 // checking that the text written there is terminated inside it.
 
-#include "nkf32.h"
+#include "nkf32/nkf32.h"
 
 #include <cstddef>
 #include <cstdint>

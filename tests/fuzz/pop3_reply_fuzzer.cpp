@@ -4,8 +4,8 @@
 // logs out; every step may fail, none may crash, and none may wait, since the server's close
 // always arrives.
 
-#include "kest_pop3.h"
-#include "runtime.h"
+#include "platform/runtime.h"
+#include "pop3/kest_pop3.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

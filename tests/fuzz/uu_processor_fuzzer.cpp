@@ -1,9 +1,9 @@
 // The attachment coder over arbitrary encoded input, once as base64 and once as uuencode,
 // from memory to memory.
 
-#include "kest_uu_processor.h"
-#include "memory_stream.h"
-#include "runtime.h"
+#include "mime/kest_uu_processor.h"
+#include "mime/memory_stream.h"
+#include "platform/runtime.h"
 
 #include <cstddef>
 #include <cstdint>

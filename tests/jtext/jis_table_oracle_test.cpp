@@ -1,9 +1,9 @@
 // Every character of JIS X 0208 through the pair rules, checked against glibc's iconv.
 
-#include "byte_text.h"
-#include "iconv_oracle.h"
-#include "kanji_convert.h"
-#include "kanji_pairs.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/kanji_pairs.h"
+#include "tests/jtext/byte_text.h"
+#include "tests/jtext/iconv_oracle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "byte_text.h"
-#include "kanji_convert.h"
+#include "jtext/kanji_convert.h"
+#include "tests/jtext/byte_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // must give what the byte-by-byte rules give, checked here against iconv for well-formed text and
 // against a plain restatement of the rules for text of every kind.
 
-#include "byte_text.h"
-#include "iconv_oracle.h"
-#include "kanji_convert.h"
-#include "kanji_pairs.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/kanji_pairs.h"
+#include "tests/jtext/byte_text.h"
+#include "tests/jtext/iconv_oracle.h"
 
 #include <gtest/gtest.h>
 

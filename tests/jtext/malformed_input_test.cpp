@@ -1,8 +1,8 @@
 // Every entry point fed bytes that break every rule, each text in a heap block of exactly its
 // size: under AddressSanitizer a read past the end fails the test.
 
-#include "byte_text.h"
-#include "rudiraru.h"
+#include "jtext/rudiraru.h"
+#include "tests/jtext/byte_text.h"
 
 #include <gtest/gtest.h>
 

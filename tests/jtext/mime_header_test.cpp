@@ -1,6 +1,6 @@
-#include "byte_text.h"
-#include "kanji_convert.h"
-#include "mime_header.h"
+#include "jtext/kanji_convert.h"
+#include "jtext/mime_header.h"
+#include "tests/jtext/byte_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "corlink_fixture.h"
-#include "fake_peer.h"
-#include "full_backlog.h"
-#include "pump.h"
+#include "tests/net/corlink_fixture.h"
+#include "tests/net/full_backlog.h"
+#include "tests/support/fake_peer.h"
+#include "tests/support/pump.h"
 
 #include <QElapsedTimer>
 

@@ -2,7 +2,7 @@
 // What the component tests share: a status trace that compares and prints, a component that
 // shows its flags, and the count of open descriptors.
 
-#include "corlink.h"
+#include "net/corlink.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

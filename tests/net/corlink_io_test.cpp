@@ -1,6 +1,6 @@
-#include "corlink_fixture.h"
-#include "fake_peer.h"
-#include "pump.h"
+#include "tests/net/corlink_fixture.h"
+#include "tests/support/fake_peer.h"
+#include "tests/support/pump.h"
 
 #include <QElapsedTimer>
 

@@ -1,5 +1,5 @@
-#include "corlink_fixture.h"
-#include "delimited_field.h"
+#include "net/delimited_field.h"
+#include "tests/net/corlink_fixture.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "exception_display.h"
-#include "pump.h"
-#include "runtime.h"
-#include "thread_timer.h"
+#include "net/thread_timer.h"
+#include "platform/exception_display.h"
+#include "platform/runtime.h"
+#include "tests/support/pump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Bodies under "-s": the encoding is found and the text given as Shift-JIS.
 
-#include "converter_harness.h"
+#include "tests/nkf32/converter_harness.h"
 
 #include <gtest/gtest.h>
 

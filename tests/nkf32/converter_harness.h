@@ -3,7 +3,7 @@
 // 2 * n + 1 bytes whose end touches an inaccessible page: a write past it crashes the test.
 // Also builds inputs with the system's iconv, an oracle independent of the library.
 
-#include "nkf32.h"
+#include "nkf32/nkf32.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,6 +1,6 @@
 // Header values under "-mB -s": MIME B-encoded words decoded, everything given as Shift-JIS.
 
-#include "converter_harness.h"
+#include "tests/nkf32/converter_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The output never needs more than the caller's 2 * n + 1 bytes. Every call in these tests runs
 // into a buffer of exactly that size that ends at an inaccessible page.
 
-#include "converter_harness.h"
+#include "tests/nkf32/converter_harness.h"
 
 #include <gtest/gtest.h>
 

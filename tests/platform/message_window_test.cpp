@@ -1,5 +1,5 @@
-#include "message_window.h"
-#include "pump.h"
+#include "platform/message_window.h"
+#include "tests/support/pump.h"
 
 #include <gtest/gtest.h>
 #include <thread>

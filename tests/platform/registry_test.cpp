@@ -1,7 +1,7 @@
-#include "registry.h"
-#include "runtime.h"
-#include "shift_jis.h"
-#include "temp_config_home.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include "platform/shift_jis.h"
+#include "tests/support/temp_config_home.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "runtime.h"
-#include "shift_jis.h"
+#include "platform/runtime.h"
+#include "platform/shift_jis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "pump.h"
-#include "winsock.h"
-#include "winsock_errno.h"
+#include "platform/winsock.h"
+#include "platform/winsock_errno.h"
+#include "tests/support/pump.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

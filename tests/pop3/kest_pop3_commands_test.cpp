@@ -2,9 +2,9 @@
 // stalls, against the scripted peer: every line the client sends is checked, and whether QUIT
 // is sent on each way out.
 
-#include "pop3_script.h"
-#include "pump.h"
-#include "sock_errors.h"
+#include "net/sock_errors.h"
+#include "tests/pop3/pop3_script.h"
+#include "tests/support/pump.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

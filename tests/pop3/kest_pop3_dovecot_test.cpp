@@ -2,10 +2,10 @@
 // that the server's own byte-stuffing, sizes and numbering come through, and that only a commit
 // deletes, and exactly the marked messages.
 
-#include "dovecot_test.h"
-#include "encoded_lines.h"
-#include "kest_pop3.h"
-#include "temp_folder.h"
+#include "pop3/kest_pop3.h"
+#include "tests/support/dovecot_test.h"
+#include "tests/support/encoded_lines.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,11 +1,11 @@
 // FetchSummary (TOP, LIST) and FetchMessage (RETR) against the scripted peer: what lands in the
 // records, the events in their order, the lines sent, and the ways a response can go wrong.
 
-#include "encoded_lines.h"
-#include "pop3_script.h"
-#include "pump.h"
-#include "shift_jis.h"
-#include "temp_folder.h"
+#include "platform/shift_jis.h"
+#include "tests/pop3/pop3_script.h"
+#include "tests/support/encoded_lines.h"
+#include "tests/support/pump.h"
+#include "tests/support/temp_folder.h"
 
 #include <QElapsedTimer>
 #include <filesystem>

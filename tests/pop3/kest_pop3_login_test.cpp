@@ -1,8 +1,8 @@
 // Logging in and out against the scripted peer: every line the client sends is checked, and
 // whether QUIT is sent on each way out.
 
-#include "pop3_script.h"
-#include "pump.h"
+#include "tests/pop3/pop3_script.h"
+#include "tests/support/pump.h"
 
 #include <gtest/gtest.h>
 

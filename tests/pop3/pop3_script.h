@@ -2,10 +2,10 @@
 // POP3 conversations for the scripted peer, built from named pieces, and a component wired to
 // record its events.
 
-#include "failure_of.h"
-#include "fake_peer.h"
-#include "kest_pop3.h"
-#include "pump.h"
+#include "pop3/kest_pop3.h"
+#include "tests/support/failure_of.h"
+#include "tests/support/fake_peer.h"
+#include "tests/support/pump.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // The byte progress of RETR: what a progress bar needs of FetchMessage, and no more reports
 // than a window can use.
 
-#include "pop3_script.h"
-#include "pump.h"
+#include "tests/pop3/pop3_script.h"
+#include "tests/support/pump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "response_lines.h"
-#include "summary.h"
+#include "mime/summary.h"
+#include "pop3/response_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dovecot_server.h"
+#include "tests/support/dovecot_server.h"
 
-#include "free_port.h"
+#include "tests/support/free_port.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 // stopped after the test whether it passed or not. Where none can run, the test is skipped
 // with the reason.
 
-#include "dovecot_server.h"
+#include "tests/support/dovecot_server.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // What tests most often ask of an operation that may fail: the message it raised.
 
-#include "runtime.h"
+#include "platform/runtime.h"
 
 #include <string>
 

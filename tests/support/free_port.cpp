@@ -1,4 +1,4 @@
-#include "free_port.h"
+#include "tests/support/free_port.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // The TLS part of the login against the scripted peer: when CAPA and STLS are sent, what is
 // never read as a reply, when the login stops before USER, and a handshake that stalls.
 
-#include "fake_peer.h"
-#include "pump.h"
-#include "tls_session.h"
+#include "tests/support/fake_peer.h"
+#include "tests/support/pump.h"
+#include "tests/tls/tls_session.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // byte on its second listener and STLS on the plain one, and the certificates it must refuse
 // until the user trusts exactly that one.
 
-#include "dovecot_server.h"
-#include "pump.h"
-#include "tls_session.h"
+#include "tests/support/dovecot_server.h"
+#include "tests/support/pump.h"
+#include "tests/tls/tls_session.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -2,10 +2,10 @@
 // A POP3 component set up for the TLS tests: it trusts the test CA instead of the system's,
 // and records its events and every status text it reports.
 
-#include "failure_of.h"
-#include "kest_pop3.h"
-#include "test_certificates.h"
-#include "tls_errors.h"
+#include "net/tls_errors.h"
+#include "pop3/kest_pop3.h"
+#include "tests/support/failure_of.h"
+#include "tests/support/test_certificates.h"
 
 #include <string>
 #include <vector>

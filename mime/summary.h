@@ -1,0 +1,22 @@
+#pragma once
+// One message's header summary, as the POP3 component fills it from a "TOP n 0" response.
+
+#include "mime/kest_ext_str.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TSummary {
+public:
+    std::string Subject;
+    std::string From;
+    std::int32_t Bytes = 0;
+    std::string MessageId;
+    TExStringList Header; // one entry per physical line, line ends removed
+};
+
+// Takes one header line of the response, line end included and byte-stuffing removed; the
+// caller stops at the closing "." line. Subject, From and Message-ID are matched as exact-case
+// prefixes of the physical line; every line goes to Header without its line end.
+void TakeSummaryLine(TSummary& summary, std::string_view line);

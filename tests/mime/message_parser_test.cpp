@@ -1,0 +1,576 @@
+#include "mime/message_parser.h"
+#include "platform/runtime.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The component's side of the parser, recorded.
+class FakeHost : public TMessageParserHost {
+public:
+    explicit FakeHost(std::string folder)
+        : folder_(std::move(folder)) {}
+
+    std::string AttachFolder() const override { return folder_; }
+    bool ParseSinglePart() const override { return parse; }
+    TKestUUProcessor& Coder() override { return coder; }
+    void Report(int level, const std::string& text) override { reports.emplace_back(level, text); }
+    void DecodeStarting(std::string& fileName) override {
+        decodeStarts.push_back(fileName);
+        if (onDecodeStart)
+            onDecodeStart(fileName);
+    }
+    void ClearLineCount() override { bytesRecvd = 0; }
+    void LinePassedOn() override {
+        ++bytesRecvd;
+        ++packets;
+    }
+
+    void SetFolder(std::string folder) { folder_ = std::move(folder); }
+
+    bool parse = false;
+    TKestUUProcessor coder{nullptr};
+    std::vector<std::pair<int, std::string>> reports;
+    Lines decodeStarts;
+    TVarFileNameEvent onDecodeStart;
+    int bytesRecvd = -1;
+    int packets = 0;
+
+private:
+    std::string folder_;
+};
+
+// Lines of a response, then its end; asking again after the end is counted.
+struct ScriptedSource {
+    Lines lines;
+    std::size_t next = 0;
+    int askedAfterEnd = 0;
+
+    TLineSource Source() {
+        return [this]() -> std::optional<std::string_view> {
+            if (next < lines.size())
+                return lines[next++];
+            if (next++ > lines.size())
+                ++askedAfterEnd;
+            return std::nullopt;
+        };
+    }
+};
+
+Lines Join(std::initializer_list<Lines> pieces) {
+    Lines all;
+    for (const Lines& piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    return all;
+}
+
+Lines SplitLines(const std::string& text) {
+    TExStringList lines;
+    lines.SetText(text);
+    return {lines.begin(), lines.end()};
+}
+
+std::string RandomBytes(std::size_t count) {
+    std::mt19937 random(20240611);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class MessageParserTest : public ::testing::Test {
+protected:
+    void Fetch(const Lines& lines) {
+        source.lines = lines;
+        source.next = 0;
+        parser.ResetForFetch();
+        parser.ParseMessage(source.Source());
+    }
+    std::string Failure(const Lines& lines) {
+        try {
+            Fetch(lines);
+        } catch (const Exception& e) {
+            return e.Message;
+        }
+        return "(no failure)";
+    }
+    std::string Read(const std::string& name) const { return TempFolder::Read(folder / name); }
+    bool Has(const std::string& name) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(folder / name));
+    }
+    // The temporary files now in the folder, by number.
+    std::vector<int> TempNumbers() const {
+        std::vector<int> numbers;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "")) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("Temp") && name.ends_with(".mme"))
+                numbers.push_back(std::stoi(name.substr(4)));
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+    // Runs the coreutils or sharutils encoder over bytes and gives its lines.
+    Lines Encoded(const std::string& command, const std::string& bytes) {
+        TempFolder scratch;
+        TempFolder::Write(scratch / "in", bytes);
+        const std::string run = "cd '" + (scratch / "").string() + "' && " + command + " > out";
+        if (std::system(run.c_str()) != 0)
+            ADD_FAILURE() << "cannot run " << command;
+        return SplitLines(TempFolder::Read(scratch / "out"));
+    }
+
+    TempFolder folder;
+    FakeHost host{(folder / "").string()};
+    TMailMessage message;
+    TMessageParser parser{host, message};
+    ScriptedSource source;
+};
+
+const Lines kPlainHeader = {"From: a@example.com", "Subject: plain", "Message-ID: <1@x>", ""};
+
+TEST_F(MessageParserTest, SinglePartBodyCopiedOrPassedLineByLine) {
+    const Lines body = {"first", "", ".dot kept as given", "last"};
+    const struct {
+        const char* name;
+        bool parse;
+        int lines; // counted lines and OnPacketRecvd calls
+    } cases[] = {
+        {"Parse false copies RawBody, counts nothing", false, 0},
+        {"Parse true passes each line on", true, 4},
+    };
+    for (const auto& c : cases) {
+        host.parse = c.parse;
+        host.packets = 0;
+        Fetch(Join({kPlainHeader, body}));
+        EXPECT_EQ(message.Header, Lines(kPlainHeader)) << c.name;
+        EXPECT_EQ(message.RawBody.Lines(), body) << c.name;
+        EXPECT_EQ(message.Body, body) << c.name;
+        EXPECT_TRUE(message.Attachments.empty()) << c.name;
+        EXPECT_EQ(host.bytesRecvd, c.lines) << c.name;
+        EXPECT_EQ(host.packets, c.lines) << c.name;
+        EXPECT_EQ(source.askedAfterEnd, 0) << c.name;
+    }
+    EXPECT_TRUE(TempNumbers().empty()) << "a plain single part writes no file";
+}
+
+TEST_F(MessageParserTest, NextFetchStartsFromAnEmptyRecord) {
+    Fetch(Join({kPlainHeader, {"one"}}));
+    Fetch({"X-Other: 1", "", "two"});
+    EXPECT_EQ(message.Header, Lines({"X-Other: 1", ""}));
+    EXPECT_EQ(message.Body, Lines{"two"});
+    EXPECT_EQ(message.From, "");
+    EXPECT_EQ(message.Subject, "");
+    EXPECT_EQ(message.MessageId, "");
+}
+
+TEST_F(MessageParserTest, HeaderFields) {
+    const std::string longSubject = "Subject: " + std::string(300, 's');
+    const struct {
+        const char* name;
+        Lines header;
+        std::string TMailMessage::*field;
+        std::string value;
+    } cases[] = {
+        {"subject in any case keeps its leading blank",
+         {"sUbJeCt: hi"},
+         &TMailMessage::Subject,
+         " hi"},
+        {"from value starts after the blank", {"FROM: a@b"}, &TMailMessage::From, "a@b"},
+        {"no from line leaves From empty", {"Subject: x"}, &TMailMessage::From, ""},
+        {"field name without blank is not matched", {"Subject:glued"}, &TMailMessage::Subject, ""},
+        {"field name alone gives an empty value", {"Subject:"}, &TMailMessage::Subject, ""},
+        {"value capped at 256 characters",
+         {longSubject},
+         &TMailMessage::Subject,
+         longSubject.substr(8, 256)},
+        {"later line wins, folded line not joined",
+         {"Subject: one", "Subject: two", " three"},
+         &TMailMessage::Subject,
+         " two"},
+        {"content type from character 15",
+         {"content-type: text/plain"},
+         &TMailMessage::ContentType,
+         "text/plain"},
+        {"message id from character 13", {"Message-Id: <m@x>"}, &TMailMessage::MessageId, "<m@x>"},
+    };
+    for (const auto& c : cases) {
+        Fetch(Join({c.header, {""}}));
+        EXPECT_EQ(message.*c.field, c.value) << c.name;
+    }
+}
+
+TEST_F(MessageParserTest, BoundaryCutFromItsParameter) {
+    const struct {
+        const char* name;
+        Lines header;
+        std::string boundary;
+    } cases[] = {
+        {"quoted", {"Content-Type: multipart/mixed; boundary=\"b-1\""}, "b-1"},
+        {"quoted then more parameters",
+         {"Content-Type: multipart/mixed; boundary=\"b 2\"; charset=x"},
+         "b 2"},
+        {"bare at the end", {"Content-Type: multipart/mixed; boundary=b3"}, "b3"},
+        {"bare ended by a parameter", {"Content-Type: multipart/mixed; boundary=b4;x=y"}, "b4"},
+        {"bare ended by white space", {"Content-Type: multipart/mixed; boundary=b5 x"}, "b5"},
+        {"parameter name in upper case", {"Content-Type: multipart/mixed; BOUNDARY=b6"}, "b6"},
+        {"parameter value keeps its case", {"Content-Type: multipart/mixed; BoUnDaRy=AbC"}, "AbC"},
+        {"folded onto the next line",
+         {"Content-Type: multipart/mixed;", "\tboundary=\"folded\""},
+         "folded"},
+        {"quote never closed takes the rest",
+         {"Content-Type: multipart/mixed; boundary=\"open"},
+         "open"},
+    };
+    for (const auto& c : cases) {
+        Fetch(Join({c.header, {""}, {"--" + c.boundary, "", "text", "--" + c.boundary + "--"}}));
+        EXPECT_EQ(message.Boundary, c.boundary) << c.name;
+        EXPECT_EQ(message.Body, Lines{"text"}) << c.name;
+    }
+}
+
+TEST_F(MessageParserTest, ResponseEndingInsideTheHeaderEndsIt) {
+    Fetch({"Subject: only a header", "X-More: 1"});
+    EXPECT_EQ(message.Header, Lines({"Subject: only a header", "X-More: 1"}));
+    EXPECT_TRUE(message.RawBody.empty());
+    EXPECT_TRUE(message.Body.empty());
+    EXPECT_EQ(source.askedAfterEnd, 0) << "the source must not be asked past its end";
+    EXPECT_EQ(parser.PartMode, pmBody);
+}
+
+TEST_F(MessageParserTest, SourceFailurePropagates) {
+    int calls = 0;
+    parser.ResetForFetch();
+    EXPECT_THROW(parser.ParseMessage([&]() -> std::optional<std::string_view> {
+        if (++calls > 2)
+            throw Exception("Connection closed");
+        return "Subject: x";
+    }),
+                 Exception);
+    EXPECT_EQ(message.Subject, " x");
+}
+
+TEST_F(MessageParserTest, Base64SinglePartIsDecodedIntoItsNamedFile) {
+    host.parse = true;
+    const Lines mail = {"Subject: b64", "Content-Type: text/plain; name=\"a.txt\"",
+                        "Content-Transfer-Encoding: base64", "", "aGVsbG8NCndvcmxkDQo="};
+    Fetch(mail);
+    EXPECT_EQ(Read("a.txt"), "hello\r\nworld\r\n");
+    EXPECT_EQ(message.Body, Lines({"hello", "world"}));
+    EXPECT_EQ(message.Attachments, Lines{"a.txt"});
+    EXPECT_EQ(host.bytesRecvd, 1);
+    const std::vector<int> first = TempNumbers();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Read("Temp" + std::to_string(first[0]) + ".mme"), "aGVsbG8NCndvcmxkDQo=\r\n");
+    EXPECT_EQ(host.reports, (std::vector<std::pair<int, std::string>>{{1, "Extracting file"},
+                                                                      {1, "Decoding file"}}));
+    EXPECT_EQ(host.coder.InputStream, nullptr) << "no stream left behind in the coder";
+
+    Fetch(mail);
+    EXPECT_EQ(message.Attachments, Lines{"a_1.txt"});
+    EXPECT_EQ(Read("a_1.txt"), "hello\r\nworld\r\n");
+    EXPECT_EQ(Read("a.txt"), "hello\r\nworld\r\n");
+    EXPECT_EQ(message.Body, Lines({"hello", "world"}));
+    EXPECT_EQ(TempNumbers(), (std::vector<int>{first[0], first[0] + 1}));
+}
+
+TEST_F(MessageParserTest, MultipartTextAndBinaryReport) {
+    const std::string pdf = RandomBytes(10000);
+    const Lines encoded = Encoded("base64 -w 76 in", pdf);
+    const Lines mail = Join(
+        {{"From: a@b", "Subject: report", "Content-Type: multipart/mixed; boundary=\"=_sep\"", ""},
+         {"This is a multi-part message in MIME format.", "", "--=_sep", "Content-Type: text/plain",
+          "", "Hello,", "the report.", "", "--=_sep",
+          "Content-Type: application/pdf; name=\"report.pdf\"", "Content-Transfer-Encoding: base64",
+          "Content-Disposition: attachment; filename=\"report.pdf\"", ""},
+         encoded,
+         {"--=_sep--", "epilogue"}});
+    host.parse = false; // Parse plays no part in a multipart message
+    Fetch(mail);
+    EXPECT_EQ(message.Body,
+              Lines({"Hello,", "the report.", "", "\r\nFile \"report.pdf\" extracted"}));
+    EXPECT_EQ(message.Attachments, Lines{"report.pdf"});
+    EXPECT_TRUE(Read("report.pdf") == pdf) << "extracted bytes differ from the original";
+    EXPECT_EQ(host.bytesRecvd, static_cast<int>(3 + encoded.size()));
+    EXPECT_EQ(host.decodeStarts, Lines{"report.pdf"});
+    EXPECT_EQ(message.Boundary, "=_sep");
+    EXPECT_EQ(parser.PartMode, pmFile);
+}
+
+// A mail with a 3 MiB base64 attachment and a 2 MiB text attachment (moved, not decoded),
+// whose lines hold text close to the separator.
+struct LargeMail {
+    std::string bytes;
+    Lines encoded;
+    Lines text;
+    Lines lines;
+};
+
+LargeMail MakeLargeMail(const Lines& encoded, std::string bytes) {
+    LargeMail mail{std::move(bytes), encoded, {}, {}};
+    for (int i = 0; mail.text.size() < 40000; ++i)
+        mail.text.push_back("row " + std::to_string(i) + " ----=_Part" + (i % 2 ? "_" : "_0") +
+                            std::string(i % 40, '-'));
+    mail.lines = Join({{"Content-Type: multipart/mixed; boundary=\"----=_Part_1\"", ""},
+                       {"------=_Part_1", "", "see attached", "------=_Part_1",
+                        "Content-Type: application/octet-stream; name=\"big.bin\"",
+                        "Content-Transfer-Encoding: base64", ""},
+                       mail.encoded,
+                       {"------=_Part_1", "Content-Type: text/plain; name=\"big.txt\"",
+                        "Content-Transfer-Encoding: 7bit", ""},
+                       mail.text,
+                       {"------=_Part_1--"}});
+    return mail;
+}
+
+std::string WithCrLf(const Lines& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\r\n";
+    return all;
+}
+
+TEST_F(MessageParserTest, LargePartsAreStoredWhileTheyAreDecoded) {
+    std::string bytes = RandomBytes(3 << 20);
+    const Lines encoded = Encoded("base64 -w 76 in", bytes);
+    const LargeMail mail = MakeLargeMail(encoded, std::move(bytes));
+    const std::vector<int> before = TempNumbers();
+    Fetch(mail.lines);
+    EXPECT_EQ(message.Attachments, Lines({"big.bin", "big.txt"}));
+    EXPECT_TRUE(Read("big.bin") == mail.bytes) << "decoded bytes differ from the original";
+    EXPECT_TRUE(Read("big.txt") == WithCrLf(mail.text)) << "the moved part differs";
+    const std::vector<int> temps = TempNumbers();
+    ASSERT_EQ(temps.size(), before.size() + 1) << "the text part's temporary file was moved";
+    EXPECT_TRUE(Read("Temp" + std::to_string(temps.back()) + ".mme") == WithCrLf(encoded))
+        << "the temporary file holds the encoded part as received";
+    EXPECT_EQ(host.bytesRecvd, static_cast<int>(1 + encoded.size() + mail.text.size()));
+    EXPECT_EQ(message.Body, Lines({"see attached", "\r\nFile \"big.bin\" extracted",
+                                   "\r\nFile \"big.txt\" extracted"}));
+}
+
+TEST_F(MessageParserTest, AFailureToStoreALargePartIsRaised) {
+    std::string bytes = RandomBytes(3 << 20);
+    const Lines encoded = Encoded("base64 -w 76 in", bytes);
+    const LargeMail mail = MakeLargeMail(encoded, std::move(bytes));
+    // A file size limit lets the 3 MiB of decoded bytes through but not the 4 MiB temporary
+    // file, which is written while the part is decoded.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 3'500'000;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string failure = Failure(mail.lines);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failure.starts_with("Cannot write file \"" + (folder / "Temp").string()))
+        << failure;
+    EXPECT_TRUE(failure.ends_with(".mme\": File too large")) << failure;
+    EXPECT_FALSE(Has("big.txt")) << "the parser stopped at the failure";
+}
+
+TEST_F(MessageParserTest, UuencodedPartDecodedOnlyForUpperCaseEncoding) {
+    const std::string bytes = RandomBytes(3000);
+    const Lines encoded = Encoded("uuencode in pic.bin", bytes);
+    const auto mail = [&](const std::string& encoding, const std::string& name) {
+        return Join({{"Content-Type: multipart/mixed; boundary=sep", ""},
+                     {"--sep", "", "text", "--sep",
+                      "Content-Type: application/octet-stream; name=\"" + name + "\"",
+                      "Content-Transfer-Encoding: " + encoding, ""},
+                     encoded,
+                     {"--sep--"}});
+    };
+    Fetch(mail("X-UUENCODE", "pic.bin"));
+    EXPECT_TRUE(Read("pic.bin") == bytes) << "uudecoded bytes differ from the original";
+
+    const std::size_t temps = TempNumbers().size();
+    Fetch(mail("x-uuencode", "raw.uue"));
+    std::string crlf;
+    for (const std::string& line : encoded)
+        crlf += line + "\r\n";
+    EXPECT_EQ(Read("raw.uue"), crlf) << "lower-case x-uuencode is moved, not decoded";
+    EXPECT_EQ(TempNumbers().size(), temps) << "the moved temporary file is gone";
+    EXPECT_EQ(message.Attachments, Lines{"raw.uue"});
+}
+
+TEST_F(MessageParserTest, PartsWithoutNames) {
+    const Lines header = {"Content-Type: multipart/mixed; boundary=sep", ""};
+    const struct {
+        const char* name;
+        Lines parts;
+        Lines attachments;
+    } cases[] = {
+        {"unnamed part after a named one takes its name with _1",
+         {"--sep", "", "text", "--sep", "Content-Type: text/plain; name=\"n.txt\"", "", "a",
+          "--sep", "", "b", "--sep--"},
+         {"n.txt", "n_1.txt"}},
+        {"no name at all gives text.tmp, then text_1.tmp",
+         {"--sep", "", "text", "--sep", "", "a", "--sep", "", "b", "--sep--"},
+         {"text.tmp", "text_1.tmp"}},
+        {"empty part is not extracted",
+         {"--sep", "", "text", "--sep", "Content-Type: x; name=\"e.txt\"", "", "--sep", "", "c",
+          "--sep--"},
+         {"e.txt"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder own;
+        host.SetFolder((own / "").string());
+        Fetch(Join({header, c.parts}));
+        EXPECT_EQ(message.Attachments, c.attachments) << c.name;
+        EXPECT_EQ(message.Body.front(), "text") << c.name;
+        EXPECT_EQ(message.Body.size(), 1 + c.attachments.size()) << c.name;
+    }
+    host.SetFolder((folder / "").string());
+}
+
+TEST_F(MessageParserTest, DecodeStartMayRenameTheFile) {
+    host.onDecodeStart = [](std::string& name) {
+        name = "../renamed-" + name;
+    };
+    Fetch({"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "text", "--sep",
+           "Content-Type: text/plain; name=\"n.txt\"", "", "a", "--sep--"});
+    EXPECT_EQ(message.Attachments, Lines{"renamed-n.txt"});
+    EXPECT_EQ(message.Body.back(), "\r\nFile \"renamed-n.txt\" extracted");
+    EXPECT_EQ(Read("renamed-n.txt"), "a\r\n");
+}
+
+TEST_F(MessageParserTest, OpenCasesFailClearly) {
+    const struct {
+        const char* name;
+        bool parse;
+        Lines mail;
+        std::string failure;
+    } cases[] = {
+        {"multipart body without any separator line",
+         false,
+         {"Content-Type: multipart/mixed; boundary=sep", "", "no", "divider", "here"},
+         "Multipart message without a separator line"},
+        {"multipart body that is empty",
+         false,
+         {"Content-Type: multipart/mixed; boundary=sep", ""},
+         "Multipart message without a separator line"},
+        {"multipart without a boundary parameter",
+         false,
+         {"Content-Type: multipart/mixed", "", "--x", "", "text", "--x--"},
+         "Multipart message without a boundary"},
+        {"multipart with an empty quoted boundary",
+         false,
+         {"Content-Type: multipart/mixed; boundary=\"\"", "", "--", "text"},
+         "Multipart message without a boundary"},
+        {"base64 single part with an empty body",
+         true,
+         {"Content-Transfer-Encoding: base64", ""},
+         "Base64 message body without content"},
+    };
+    for (const auto& c : cases) {
+        host.parse = c.parse;
+        EXPECT_EQ(Failure(c.mail), c.failure) << c.name;
+    }
+}
+
+TEST_F(MessageParserTest, HostileNamesNeverLeaveTheFolder) {
+    const std::filesystem::path inner = folder / "a" / "b";
+    std::filesystem::create_directories(inner);
+    host.SetFolder((inner / "").string());
+    const struct {
+        const char* name;
+        std::string header;
+        std::string file;
+    } cases[] = {
+        {"parent steps", "name=\"../../x\"", "x"},
+        {"absolute path", "name=\"/etc/passwd\"", "passwd"},
+        {"drive and backslash", "name=\"C:\\y\"", "y"},
+        {"backslash parent", "name=\"..\\z\"", "z"},
+        {"dot dot", "name=\"..\"", "text.tmp"},
+        {"dot", "filename=\".\"", "text_1.tmp"},
+        {"control characters", "name=\"c\x01\x1b\x7f.txt\"", "c.txt"},
+        {"NUL", std::string("name=\"n\0ul.txt\"", 15), "nul.txt"},
+        // RFC 2231 parameters are not decoded: a percent-encoded slash stays a literal text,
+        // and a quoted value is cut like any other name.
+        {"RFC 2231 percent-encoded parent steps", "filename*=UTF-8''..%2F..%2Fx", "text_2.tmp"},
+        {"RFC 2231 quoted value with parent steps", "filename*=\"UTF-8''../../w\"", "w"},
+        {"RFC 2231 continuations", "name*0=\"../\"; name*1=\"../v\"", "text_3.tmp"},
+        // Encoded words are not decoded in names: their text is the name, cut at any slash.
+        {"encoded word carrying parent steps", "name=\"=?ISO-2022-JP?B?Li4vLi4veA==?=\"",
+         "=?ISO-2022-JP?B?Li4vLi4veA==?="},
+        {"encoded word with slashes in its text", "name=\"=?UTF-8?B?/../../t?=\"", "t?="},
+    };
+    for (const auto& c : cases) {
+        Fetch({"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "t", "--sep",
+               "Content-Type: text/plain; " + c.header, "", "data", "--sep--"});
+        EXPECT_EQ(message.Attachments, Lines{c.file}) << c.name;
+        EXPECT_EQ(TempFolder::Read(inner / c.file), "data\r\n") << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "x"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a" / "x"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a" / "z"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "w"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a" / "v"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a" / "t?="));
+}
+
+TEST_F(MessageParserTest, PlantedLinksAreNeverWrittenThrough) {
+    TempFolder outside;
+    const std::filesystem::path victim = outside / "victim";
+    TempFolder::Write(victim, "precious");
+    const Lines base64Part = {"Content-Type: multipart/mixed; boundary=sep",
+                              "",
+                              "--sep",
+                              "",
+                              "t",
+                              "--sep",
+                              "Content-Type: text/plain; name=\"a.txt\"",
+                              "Content-Transfer-Encoding: base64",
+                              "",
+                              "aGVsbG8=",
+                              "--sep--"};
+
+    // A link at the attachment's name: the name counts as taken.
+    std::filesystem::create_symlink(victim, folder / "a.txt");
+    Fetch(base64Part);
+    EXPECT_EQ(message.Attachments, Lines{"a_1.txt"});
+    EXPECT_EQ(Read("a_1.txt"), "hello");
+
+    // A link at the next temporary file's name: the link is replaced, not its target.
+    const int next = TempNumbers().back() + 1;
+    const std::string nextTemp = "Temp" + std::to_string(next) + ".mme";
+    std::filesystem::create_symlink(victim, folder / nextTemp);
+    Fetch(base64Part);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / nextTemp));
+    EXPECT_EQ(Read(nextTemp), "aGVsbG8=\r\n");
+
+    // A handler that picks a linked name: the decoded file replaces the link itself.
+    std::filesystem::create_symlink(victim, folder / "chosen.txt");
+    host.onDecodeStart = [](std::string& name) {
+        name = "chosen.txt";
+    };
+    Fetch(base64Part);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "chosen.txt"));
+    EXPECT_EQ(Read("chosen.txt"), "hello");
+
+    // Moved rather than decoded: a linked name is left alone and the part stays in its
+    // temporary file.
+    std::filesystem::create_symlink(victim, folder / "moved.txt");
+    host.onDecodeStart = [](std::string& name) {
+        name = "moved.txt";
+    };
+    Fetch({"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "t", "--sep", "", "raw",
+           "--sep--"});
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "moved.txt"));
+    EXPECT_EQ(Read("Temp" + std::to_string(TempNumbers().back()) + ".mme"), "raw\r\n");
+
+    EXPECT_EQ(TempFolder::Read(victim), "precious");
+}
+
+} // namespace
