@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/help_viewer.h"
 #include "app/program_icon.h"
+#include "platform/scope_exit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,8 +23,8 @@ TFormMain::TFormMain()
     : KestPOP3(this) {
     // The component's stored settings; Login sets most of them again before each connect.
     KestPOP3.Port = 110;
-    KestPOP3.TimeOut = 60000;
-    KestPOP3.ReportLevel = 2;
+    KestPOP3.TimeOut = ServerTimeOut;
+    KestPOP3.ReportLevel = StatusReportLevel;
     KestPOP3.Parse = false;
     KestPOP3.DeleteOnRead = false;
     KestPOP3.SetAttachFilePath("./");
@@ -40,23 +41,7 @@ TFormMain::TFormMain()
     resize(centralWidget()->minimumSize() +
            QSize(0, menuBar()->sizeHint().height() + StatusBar1->height()));
 
-    for (QLineEdit* field : {edtHostname, edtUserID, edtPassword})
-        connect(field, &QLineEdit::textChanged, this, Guarded([this] { UpdateLoginBtn(); }));
-    // The radio mark follows ViewType whenever any menu item changes, and when a menu opens.
-    for (QAction* item :
-         {miFLogin, miFLogout, miFExit, miEDelete, miEReset, miECommit, miVThis, miVNext, miVPrev,
-          miVONone, miVOBody, miVOHeader, miHHelp, miHAbout, miFTNever, miFTOffered, miFTRequired})
-        connect(item, &QAction::changed, this, Guarded([this] { MainMenu1Change(); }));
-    for (QMenu* menu : {miFile, miFTls, miEdit, miView, miVOption, miHelp})
-        connect(menu, &QMenu::aboutToShow, this, Guarded([this] { MainMenu1Change(); }));
-
-    connect(btnHelp, &QPushButton::clicked, this, Guarded([this] { btnHelpClick(); }));
-    connect(miHHelp, &QAction::triggered, this, Guarded([this] { btnHelpClick(); }));
-    connect(miHAbout, &QAction::triggered, this, Guarded([this] { btnAboutClick(); }));
-    connect(miFExit, &QAction::triggered, this, Guarded([this] { btnExitClick(); }));
-    connect(miFTNever, &QAction::triggered, this, Guarded([this] { miFTNeverClick(); }));
-    connect(miFTOffered, &QAction::triggered, this, Guarded([this] { miFTOfferedClick(); }));
-    connect(miFTRequired, &QAction::triggered, this, Guarded([this] { miFTRequiredClick(); }));
+    BindWindowEvents();
     BindCommands();
 
     UpdateLoginBtn();
@@ -93,12 +78,12 @@ void TFormMain::UpdateLoginBtn() {
 }
 
 void TFormMain::MainMenu1Change() {
-    miFTNever->setChecked(TlsMode == 0);
-    miFTOffered->setChecked(TlsMode == 1);
-    miFTRequired->setChecked(TlsMode == 2);
-    miVOHeader->setChecked(ViewType == 0);
-    miVOBody->setChecked(ViewType == 1);
-    miVONone->setChecked(ViewType == 2);
+    miFTNever->setChecked(TlsMode == tmNever);
+    miFTOffered->setChecked(TlsMode == tmWhenOffered);
+    miFTRequired->setChecked(TlsMode == tmRequired);
+    miVOHeader->setChecked(ViewType == vtHeader);
+    miVOBody->setChecked(ViewType == vtBody);
+    miVONone->setChecked(ViewType == vtNone);
 }
 
 void TFormMain::btnHelpClick() {
@@ -120,16 +105,16 @@ void TFormMain::btnExitClick() {
 }
 
 void TFormMain::miVOHeaderClick() {
-    SetViewType(0);
+    SetViewType(vtHeader);
 }
 void TFormMain::miVOBodyClick() {
-    SetViewType(1);
+    SetViewType(vtBody);
 }
 void TFormMain::miVONoneClick() {
-    SetViewType(2);
+    SetViewType(vtNone);
 }
 
-void TFormMain::SetViewType(std::int32_t viewType) {
+void TFormMain::SetViewType(TViewType viewType) {
     if (ViewType == viewType)
         return;
     ViewType = viewType;
@@ -141,10 +126,7 @@ void TFormMain::RunCommand(const std::function<void()>& command) {
     if (commandRunning_ || closing_)
         return;
     commandRunning_ = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{commandRunning_};
+    const TScopeExit done([this] { commandRunning_ = false; });
     try {
         command();
     } catch (...) {

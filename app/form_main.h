@@ -22,6 +22,10 @@ class QPushButton;
 class QStatusBar;
 class TWorkProgress;
 
+// What the text area shows beside From and Subject. The numbers are those stored as the
+// "viewtype" setting.
+enum TViewType : std::int32_t { vtHeader = 0, vtBody = 1, vtNone = 2 };
+
 // A TObject as well, so that it can own the POP3 component as the component family expects.
 class TFormMain : public QMainWindow, public TObject {
 public:
@@ -49,12 +53,17 @@ public:
         *miVNext, *miVPrev, *miVN1, *miVONone, *miVOBody, *miVOHeader, *miHHelp, *miHAbout;
 
     TKestPOP3 KestPOP3;
+    // What the status bar shows of the component's reports: the server's replies and the
+    // progress texts (rlReplies), none of the socket's own steps.
+    static constexpr std::int32_t StatusReportLevel = 2;
+    // Milliseconds each wait of a conversation may last.
+    static constexpr std::int32_t ServerTimeOut = 60000;
 
     // Held state.
     std::int32_t PortNumber = 110;
-    std::int32_t ViewType = 2;
-    // TLSMode of the component at each login: 0 never, 1 when offered, 2 required.
-    std::int32_t TlsMode = 1;
+    TViewType ViewType = vtNone;
+    // TLSMode of the component at each login.
+    TTlsMode TlsMode = tmWhenOffered;
     std::int32_t MailCount = 0;
     // The last fetch for display failed.
     bool NotExist = false;
@@ -137,9 +146,11 @@ private:
     // After a command: a cancel asked for during it has dropped the connection without QUIT;
     // the window says so and stands logged out.
     void ReportCancel();
+    // What the fields and menus keep up to date as the user types and opens them.
+    void BindWindowEvents();
     void BindCommands();
     void BindComponentEvents();
-    void SetViewType(std::int32_t viewType);
+    void SetViewType(TViewType viewType);
     // Runs a command that talks to the server, unless one is under way already (its waits
     // let clicks through) or the window is closing.
     void RunCommand(const std::function<void()>& command);

@@ -1,34 +1,61 @@
-// What each button, menu item and component event runs. A button and its menu item share one
-// handler; every command that talks to the server goes through RunCommand.
+// What each field, button, menu item and component event runs. A button and its menu item share
+// one handler; every command that talks to the server goes through RunCommand, the window's own
+// commands (help, about, exit, the TLS choice) run at once.
 
 #include "app/application.h"
 #include "app/form_main.h"
+#include "app/work_progress.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
+void TFormMain::BindWindowEvents() {
+    for (QLineEdit* field : {edtHostname, edtUserID, edtPassword})
+        connect(field, &QLineEdit::textChanged, this, Guarded([this] { UpdateLoginBtn(); }));
+    // The radio mark follows ViewType whenever any menu item changes, and when a menu opens.
+    for (QAction* item :
+         {miFLogin, miFLogout, miFExit, miEDelete, miEReset, miECommit, miVThis, miVNext, miVPrev,
+          miVONone, miVOBody, miVOHeader, miHHelp, miHAbout, miFTNever, miFTOffered, miFTRequired})
+        connect(item, &QAction::changed, this, Guarded([this] { MainMenu1Change(); }));
+    for (QMenu* menu : {miFile, miFTls, miEdit, miView, miVOption, miHelp})
+        connect(menu, &QMenu::aboutToShow, this, Guarded([this] { MainMenu1Change(); }));
+}
+
 void TFormMain::BindCommands() {
-    const auto command = [this](void (TFormMain::*handler)()) {
+    using Handler = void (TFormMain::*)();
+    const auto serverCommand = [this](Handler handler) {
         return Guarded([this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
-    const auto bind = [&](QPushButton* button, QAction* item, void (TFormMain::*handler)()) {
-        if (button)
-            connect(button, &QPushButton::clicked, this, command(handler));
-        if (item)
-            connect(item, &QAction::triggered, this, command(handler));
+    const auto windowCommand = [this](Handler handler) {
+        return Guarded([this, handler] { (this->*handler)(); });
     };
-    bind(btnLogin, miFLogin, &TFormMain::btnLoginClick);
-    bind(btnLogout, miFLogout, &TFormMain::btnLogoutClick);
-    bind(btnView, miVThis, &TFormMain::btnViewClick);
-    bind(btnViewPrev, miVPrev, &TFormMain::btnViewPrevClick);
-    bind(btnViewNext, miVNext, &TFormMain::btnViewNextClick);
-    bind(btnDeleteIt, nullptr, &TFormMain::btnDeleteItClick);
-    bind(btnDelete, miEDelete, &TFormMain::btnDeleteClick);
-    bind(btnUndelete, miEReset, &TFormMain::btnUndeleteClick);
-    bind(btnCommit, miECommit, &TFormMain::btnCommitClick);
-    bind(nullptr, miVOHeader, &TFormMain::miVOHeaderClick);
-    bind(nullptr, miVOBody, &TFormMain::miVOBodyClick);
-    bind(nullptr, miVONone, &TFormMain::miVONoneClick);
+    const auto bind = [this](QPushButton* button, QAction* item, const auto& run) {
+        if (button)
+            connect(button, &QPushButton::clicked, this, run);
+        if (item)
+            connect(item, &QAction::triggered, this, run);
+    };
+    bind(btnLogin, miFLogin, serverCommand(&TFormMain::btnLoginClick));
+    bind(btnLogout, miFLogout, serverCommand(&TFormMain::btnLogoutClick));
+    bind(btnView, miVThis, serverCommand(&TFormMain::btnViewClick));
+    bind(btnViewPrev, miVPrev, serverCommand(&TFormMain::btnViewPrevClick));
+    bind(btnViewNext, miVNext, serverCommand(&TFormMain::btnViewNextClick));
+    bind(btnDeleteIt, nullptr, serverCommand(&TFormMain::btnDeleteItClick));
+    bind(btnDelete, miEDelete, serverCommand(&TFormMain::btnDeleteClick));
+    bind(btnUndelete, miEReset, serverCommand(&TFormMain::btnUndeleteClick));
+    bind(btnCommit, miECommit, serverCommand(&TFormMain::btnCommitClick));
+    bind(nullptr, miVOHeader, serverCommand(&TFormMain::miVOHeaderClick));
+    bind(nullptr, miVOBody, serverCommand(&TFormMain::miVOBodyClick));
+    bind(nullptr, miVONone, serverCommand(&TFormMain::miVONoneClick));
+
+    bind(btnHelp, miHHelp, windowCommand(&TFormMain::btnHelpClick));
+    bind(nullptr, miHAbout, windowCommand(&TFormMain::btnAboutClick));
+    bind(nullptr, miFExit, windowCommand(&TFormMain::btnExitClick));
+    bind(nullptr, miFTNever, windowCommand(&TFormMain::miFTNeverClick));
+    bind(nullptr, miFTOffered, windowCommand(&TFormMain::miFTOfferedClick));
+    bind(nullptr, miFTRequired, windowCommand(&TFormMain::miFTRequiredClick));
 }
 
 void TFormMain::BindComponentEvents() {
@@ -55,5 +82,9 @@ void TFormMain::BindComponentEvents() {
     };
     KestPOP3.OnConnectionRequired = [this](bool& handled) {
         KestPOP3ConnectionRequired(handled);
+    };
+    // The bar exists by the time a fetch can report: the window is built before any login.
+    KestPOP3.OnRetrieveProgress = [this](TObject*, std::int64_t bytes) {
+        Progress->SetDone(bytes);
     };
 }

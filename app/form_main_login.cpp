@@ -15,8 +15,8 @@ void TFormMain::btnLoginClick() {
     // ".\" of the original platform: extracted parts go to the current folder.
     KestPOP3.SetAttachFilePath("./");
     KestPOP3.DeleteOnRead = false;
-    KestPOP3.ReportLevel = 2;
-    KestPOP3.TimeOut = 60000;
+    KestPOP3.ReportLevel = StatusReportLevel;
+    KestPOP3.TimeOut = ServerTimeOut;
     KestPOP3.Host = FromWidgetText(edtHostname->text());
     KestPOP3.Port = PortNumber;
     KestPOP3.UserID = FromWidgetText(edtUserID->text());

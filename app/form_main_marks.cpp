@@ -1,16 +1,14 @@
 // Deletion marks and commit. The marks live on the server; QUIT carries them out, so commit
 // ends the conversation and logs in again to show the mailbox as it now stands.
 
-#include "app/display_codec.h"
 #include "app/form_main.h"
+#include "app/number_field.h"
 #include "app/work_progress.h"
 #include "platform/runtime.h"
 
-#include <QLineEdit>
-
 void TFormMain::btnDeleteItClick() {
     try {
-        KestPOP3.MarkDeleted(StrToInt(FromWidgetText(edtCurrentMsgNo->text())));
+        KestPOP3.MarkDeleted(NumberIn(edtCurrentMsgNo));
     } catch (const Exception& error) {
         SetStatusText(error.Message);
     }
@@ -18,8 +16,8 @@ void TFormMain::btnDeleteItClick() {
 
 // A number that does not parse is left to the general error handler, before anything is sent.
 void TFormMain::btnDeleteClick() {
-    const std::int32_t first = StrToInt(FromWidgetText(edtDeleFrom->text()));
-    const std::int32_t last = StrToInt(FromWidgetText(edtDeleTo->text()));
+    const std::int32_t first = NumberIn(edtDeleFrom);
+    const std::int32_t last = NumberIn(edtDeleTo);
     if (last <= first)
         return;
     // Counted in 64 bits: a range that ends at the largest number must not overflow.

@@ -7,9 +7,6 @@
 
 void TFormMain::CreateProgress() {
     Progress = new TWorkProgress(StatusBar1, [this] { KestPOP3.Abort(); });
-    KestPOP3.OnRetrieveProgress = [this](TObject*, std::int64_t bytes) {
-        Progress->SetDone(bytes);
-    };
 }
 
 void TFormMain::ReportCancel() {

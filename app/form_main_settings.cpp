@@ -3,6 +3,7 @@
 
 #include "app/display_codec.h"
 #include "app/form_main.h"
+#include "app/number_field.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shift_jis.h"
@@ -26,13 +27,21 @@ std::string PinValueName(const std::string& host) {
     return host.empty() ? std::string() : name;
 }
 
+// A stored mode, or the default when it is missing, unreadable or outside [first, last].
+template <class Mode>
+Mode ReadMode(const TRegistryKey& key, const std::string& name, Mode first, Mode last,
+              Mode fallback) {
+    const std::int32_t value = key.ReadInteger(name).value_or(fallback);
+    return value >= first && value <= last ? static_cast<Mode>(value) : fallback;
+}
+
 } // namespace
 
 void TFormMain::FormCreate() {
     LoadExternalConverter();
     PortNumber = 110;
-    ViewType = 2;
-    TlsMode = 1;
+    ViewType = vtNone;
+    TlsMode = tmWhenOffered;
     MailCount = 0;
 
     auto key = TRegistryKey::OpenCurrentUser(kSettingsKey);
@@ -42,12 +51,8 @@ void TFormMain::FormCreate() {
     edtUserID->setText(ToWidgetText(key->ReadString("userid")));
     PortNumber = key->ReadInteger("port").value_or(110);
     edtPort->setText(QString::number(PortNumber));
-    ViewType = key->ReadInteger("viewtype").value_or(2);
-    if (ViewType < 0 || ViewType > 2)
-        ViewType = 2;
-    TlsMode = key->ReadInteger("tls").value_or(1);
-    if (TlsMode < 0 || TlsMode > 2)
-        TlsMode = 1;
+    ViewType = ReadMode(*key, "viewtype", vtHeader, vtNone, vtNone);
+    TlsMode = ReadMode(*key, "tls", tmNever, tmRequired, tmWhenOffered);
 }
 
 void TFormMain::FormClose() {
@@ -63,7 +68,7 @@ void TFormMain::FormClose() {
 
     std::int32_t port = PortNumber;
     try {
-        port = StrToInt(FromWidgetText(edtPort->text()));
+        port = NumberIn(edtPort);
     } catch (const EConvertError&) {
     }
     key->WriteInteger("port", port >= 1 ? port : PortNumber);

@@ -11,17 +11,17 @@
 #include <QPushButton>
 
 void TFormMain::miFTNeverClick() {
-    TlsMode = 0;
+    TlsMode = tmNever;
     MainMenu1Change();
 }
 
 void TFormMain::miFTOfferedClick() {
-    TlsMode = 1;
+    TlsMode = tmWhenOffered;
     MainMenu1Change();
 }
 
 void TFormMain::miFTRequiredClick() {
-    TlsMode = 2;
+    TlsMode = tmRequired;
     MainMenu1Change();
 }
 

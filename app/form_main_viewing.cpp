@@ -3,25 +3,12 @@
 
 #include "app/display_codec.h"
 #include "app/form_main.h"
+#include "app/number_field.h"
 #include "app/work_progress.h"
 #include "platform/runtime.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
-
-namespace {
-
-std::int32_t NumberIn(const QLineEdit* field) {
-    return StrToInt(FromWidgetText(field->text()));
-}
-
-std::int32_t NumberIn(const QLabel* label) {
-    return StrToInt(FromWidgetText(label->text()));
-}
-
-} // namespace
 
 void TFormMain::ShowCurrentMail() {
     NotExist = false;
@@ -29,7 +16,7 @@ void TFormMain::ShowCurrentMail() {
         // The size is known once the summary is in: the message's bytes are counted against it.
         const TWorkProgress::TScope work(*Progress, TWorkProgress::TUnit::Bytes);
         KestPOP3.FetchSummary(NumberIn(edtCurrentMsgNo));
-        if (ViewType == 1) {
+        if (ViewType == vtBody) {
             Progress->SetTotal(KestPOP3.Summary().Bytes);
             KestPOP3.FetchMessage(NumberIn(edtCurrentMsgNo));
         }
@@ -39,7 +26,7 @@ void TFormMain::ShowCurrentMail() {
         NotExist = true;
     }
 
-    if (ViewType == 1) {
+    if (ViewType == vtBody) {
         CurrentFrom = KestPOP3.CurrentMessage().From;
         CurrentSubject = KestPOP3.CurrentMessage().Subject;
     } else {
@@ -50,13 +37,13 @@ void TFormMain::ShowCurrentMail() {
 
     if (NotExist) {
         Memo1->setPlainText(QStringLiteral("not exist"));
-    } else if (ViewType == 0) {
+    } else if (ViewType == vtHeader) {
         // The header as the server sent it: only the display codec, no kanji conversion.
         QStringList lines;
         for (const std::string& line : KestPOP3.Summary().Header)
             lines.append(ToWidgetText(line));
         Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-    } else if (ViewType == 1) {
+    } else if (ViewType == vtBody) {
         std::string body;
         for (const std::string& line : KestPOP3.CurrentMessage().Body)
             body += line + "\r\n";

@@ -46,7 +46,7 @@ void LogIn(TKestPOP3& pop, const TlsBenchServer& server, bool tls,
     pop.ReportLevel = 2;
     pop.UserID = "bench";
     pop.Password = "bench";
-    pop.TLSMode = 1;
+    pop.TLSMode = tmWhenOffered;
     pop.ImplicitTlsPort = tls ? server.Port() : 995;
     pop.PinnedCertificate = server.Fingerprint();
     pop.SetAttachFilePath(folder.string());

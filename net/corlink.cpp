@@ -18,7 +18,7 @@ constexpr std::uint16_t kNoSocket = 0xFFFF;
 
 TCorlink::TCorlink(TObject* AOwner)
     : Owner(AOwner) {
-    ReportStatus(8, "Create");
+    ReportStatus(rlTrace, "Create");
     static win::WNDCLASS notifyClass{.lpfnWndProc = NotifyWindowProc,
                                      .cbWndExtra = sizeof(win::LONG_PTR),
                                      .lpszClassName = "CorlWindowClass"};
@@ -46,7 +46,7 @@ void TCorlink::DestroyComponent() {
     FComponentDestroying = true;
     // Each step runs even if one before it failed: nothing may outlive the component.
     try {
-        ReportStatus(8, "Destroy");
+        ReportStatus(rlTrace, "Destroy");
         Abort();
         Cancel();
     } catch (...) {
@@ -83,7 +83,7 @@ void TCorlink::Report(std::string_view Status) {
 }
 
 void TCorlink::ResolveHost() {
-    ReportStatus(8, "Resolve Host");
+    ReportStatus(rlTrace, "Resolve Host");
     RemoteAddress.sin_addr.s_addr = win::inet_addr(Host.c_str());
     if (RemoteAddress.sin_addr.s_addr != win::INADDR_NONE)
         return;
@@ -108,24 +108,23 @@ void TCorlink::ResolveHost() {
 }
 
 void TCorlink::Connect() {
-    ReportStatus(8, "Connecting");
+    ReportStatus(rlTrace, "Connecting");
     Canceled = false;
     if (Connected)
         throw ESockError("Already connected");
-    for (int attempts = 0;; ++attempts) {
+    THandlerRetry retry(OnInvalidHost);
+    for (;;) {
         try {
             ResolveHost();
-        } catch (const ESockError& error) {
-            if (error.Message == "Host Lookup Timed Out" || error.Message == "Host Lookup Canceled")
+        } catch (const ESockError&) {
+            // A lookup that failed leaves no address, which the handler may mend; one that was
+            // timed out or cancelled ends the connect.
+            if (TimedOut || Canceled)
                 throw;
         }
         if (RemoteAddress.sin_addr.s_addr != 0)
             break;
-        if (attempts > 0 || !OnInvalidHost)
-            throw ESockError("Null Remote Address");
-        bool handled = false;
-        OnInvalidHost(handled);
-        if (!handled)
+        if (!retry.Granted())
             throw ESockError("Null Remote Address");
     }
     RemoteAddress.sin_family = win::AF_INET;
@@ -150,12 +149,12 @@ void TCorlink::Connect() {
 }
 
 void TCorlink::Disconnect() {
-    ReportStatus(8, "Disconnecting");
+    ReportStatus(rlTrace, "Disconnecting");
     RequestCloseSocket();
 }
 
 void TCorlink::RequestCloseSocket() {
-    ReportStatus(4, "Request Close Socket");
+    ReportStatus(rlSocket, "Request Close Socket");
     Connected = false;
     if (SocketHandle == kNoSocket)
         return;
@@ -174,29 +173,25 @@ void TCorlink::RequestCloseSocket() {
 }
 
 void TCorlink::Cancel() {
-    ReportStatus(8, "Canceling");
+    ReportStatus(rlTrace, "Canceling");
     Canceled = true;
 }
 
 void TCorlink::Abort() {
-    ReportStatus(8, "Abort");
+    ReportStatus(rlTrace, "Abort");
     Cancel();
 }
 
 void TCorlink::CheckConnection() {
-    ReportStatus(8, "Checking Connection");
-    for (int pass = 0; !Connected; ++pass) {
-        if (pass > 0 || !OnConnectionRequired)
+    ReportStatus(rlTrace, "Checking Connection");
+    THandlerRetry retry(OnConnectionRequired);
+    while (!Connected)
+        if (!retry.Granted())
             throw Exception("Not Connected");
-        bool handled = false;
-        OnConnectionRequired(handled);
-        if (!handled)
-            throw Exception("Not Connected");
-    }
 }
 
 win::SOCKET TCorlink::Accept() {
-    ReportStatus(4, "Accepting");
+    ReportStatus(rlSocket, "Accepting");
     WaitUntil([this] { return EventArrived || Canceled; });
     if (Canceled)
         throw ESockError("Accepting Canceled");
@@ -259,8 +254,22 @@ template <class Done> void TCorlink::WaitUntil(Done done) {
         win::WaitMessage();
 }
 
+void TCorlink::WaitForRead() {
+    if (Canceled)
+        return;
+    ArmTimer();
+    win::WaitMessage();
+}
+
+void TCorlink::EndIfCanceled(const char* Text) {
+    if (!Canceled)
+        return;
+    Canceled = false;
+    throw EAbortError(Text);
+}
+
 void TCorlink::TimerOn() {
-    ReportStatus(8, "Timer On");
+    ReportStatus(rlTrace, "Timer On");
     TimedOut = false;
     if (TimeOut < 0)
         throw ERangeError();
@@ -277,13 +286,13 @@ void TCorlink::ArmTimer() {
 }
 
 void TCorlink::TimerOff() {
-    ReportStatus(8, "Timer Off");
+    ReportStatus(rlTrace, "Timer Off");
     FTimerDue = false;
     Timer->SetEnabled(false);
 }
 
 void TCorlink::TimerTriggered(TObject*) {
-    ReportStatus(8, "Timer Triggered");
+    ReportStatus(rlTrace, "Timer Triggered");
     TimerOff();
     TimedOut = true;
     EventArrived = true;

@@ -4,6 +4,7 @@
 // next event, never spinning) until a notification, the time-out timer or a cancel ends it.
 // GUI thread only.
 
+#include "net/handler_retry.h"
 #include "net/line_input.h"
 #include "net/sock_errors.h"
 #include "net/thread_timer.h"
@@ -18,9 +19,16 @@
 #include <string>
 #include <string_view>
 
-using THandlerEvent = std::function<void(bool& Handled)>;
 using TOnStatus = std::function<void(TObject* Sender, const std::string& Status)>;
 using TOnHostResolved = std::function<void(TObject* Sender)>;
+
+// The level of a status text. ReportLevel is a threshold: a text reaches OnStatus when its level
+// is at most ReportLevel.
+enum TReportLevel : std::int32_t {
+    rlReplies = 1, // the server's replies and the POP3 component's progress texts
+    rlSocket = 4,  // what the socket does: sending, closing, accepting
+    rlTrace = 8,   // every step of every call
+};
 
 class TCorlink : public TObject {
 public:
@@ -42,8 +50,7 @@ public:
     void ResolveHost();
     void RequestCloseSocket();
     void HandleNotification(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam);
-    // Levels 1, 4 and 8; a text reaches OnStatus only when its level is at most ReportLevel.
-    void ReportStatus(int Level, std::string_view Status) {
+    void ReportStatus(TReportLevel Level, std::string_view Status) {
         if (Level <= ReportLevel)
             Report(Status);
     }
@@ -150,6 +157,12 @@ private:
     int RemainingTime(std::chrono::steady_clock::time_point Start) const;
     // Pumps the thread's messages, sleeping between events, until Done holds.
     template <class Done> void WaitUntil(Done done);
+    // After a recv that found nothing, which re-armed the read notification: sleeps until the
+    // next event of the thread (new data, the timer, any other message). No wait once cancelled.
+    void WaitForRead();
+    // A cancel or time-out that came during an operation ends it with EAbortError(Text); the
+    // cancel is spent.
+    void EndIfCanceled(const char* Text);
 
     bool FComponentDestroying = false;
     bool FTimerDue = false; // between TimerOn and TimerOff

@@ -1,44 +1,29 @@
 #include "net/corlink.h"
 
+#include "platform/scope_exit.h"
+
 #include <cstring>
-
-namespace {
-
-// Runs TimerOff however a timed operation ends.
-class TimerOffGuard {
-public:
-    explicit TimerOffGuard(TCorlink& component)
-        : component_(component) {}
-    ~TimerOffGuard() { component_.TimerOff(); }
-    TimerOffGuard(const TimerOffGuard&) = delete;
-    TimerOffGuard& operator=(const TimerOffGuard&) = delete;
-
-private:
-    TCorlink& component_;
-};
-
-} // namespace
 
 void TCorlink::SendBuffer(const char* Buffer, std::uint16_t Length) {
     SendBytes(Buffer, Length != 0 ? Length : strnlen(Buffer, 0x10000));
 }
 
 void TCorlink::Write(const std::string& Text) {
-    ReportStatus(8, "Write");
+    ReportStatus(rlTrace, "Write");
     // Text after an embedded NUL is not sent.
     SendBytes(Text.c_str(), strnlen(Text.c_str(), 0x10000));
 }
 
 void TCorlink::Writeln(const std::string& Text) {
-    ReportStatus(8, "Writeln");
+    ReportStatus(rlTrace, "Writeln");
     Write(Text + "\r\n");
 }
 
 void TCorlink::SendBytes(const char* Buffer, std::size_t Length) {
-    ReportStatus(4, "Sending Buffer");
+    ReportStatus(rlSocket, "Sending Buffer");
     TimerOn();
     const auto start = std::chrono::steady_clock::now();
-    TimerOffGuard guard(*this);
+    const TScopeExit timerOff([this] { TimerOff(); });
     if (!Canceled) {
         if (Length > 0xFFFF)
             throw ERangeError();
@@ -59,10 +44,7 @@ void TCorlink::SendBytes(const char* Buffer, std::size_t Length) {
                 TimerTriggered(Timer.get());
         }
     }
-    if (Canceled) {
-        Canceled = false;
-        throw EAbortError("Socket send aborted");
-    }
+    EndIfCanceled("Socket send aborted");
 }
 
 std::string TCorlink::ReadLn() {
@@ -70,9 +52,9 @@ std::string TCorlink::ReadLn() {
 }
 
 std::string_view TCorlink::ReadLnView() {
-    ReportStatus(8, "ReadLn");
+    ReportStatus(rlTrace, "ReadLn");
     TimerOn();
-    TimerOffGuard guard(*this);
+    const TScopeExit timerOff([this] { TimerOff(); });
     std::string_view line;
     for (;;) {
         if (Input.TakeLine(line))
@@ -88,26 +70,19 @@ std::string_view TCorlink::ReadLnView() {
             return {};
         }
         RaiseSocketError(Transport->LastError(), win::WSAEWOULDBLOCK);
-        // Nothing to read yet. The recv just made re-armed the read notification, so the wait
-        // wakes for new data as well as for the timer and any other message.
-        if (!Canceled) {
-            ArmTimer();
-            win::WaitMessage();
-        }
-        if (Canceled) {
-            Canceled = false;
-            throw EAbortError("Socket readln aborted");
-        }
+        // Nothing to read yet.
+        WaitForRead();
+        EndIfCanceled("Socket readln aborted");
     }
 }
 
 std::string TCorlink::Transaction(const std::string& Command) {
-    ReportStatus(8, "Transaction");
+    ReportStatus(rlTrace, "Transaction");
     ReplyNumber = 0;
     Writeln(Command);
     LastReply = ReadLn();
     if (!LastReply.empty()) {
-        ReportStatus(1, LastReply);
+        ReportStatus(rlReplies, LastReply);
         std::size_t digits = 0;
         while (digits < 10 && digits < LastReply.size() && LastReply[digits] >= '0' &&
                LastReply[digits] <= '9')
@@ -124,12 +99,12 @@ std::string TCorlink::Transaction(const std::string& Command) {
 }
 
 bool TCorlink::DataAvailable() {
-    ReportStatus(8, "Data Available");
+    ReportStatus(rlTrace, "Data Available");
     return !Input.Empty() || Transport->Pending();
 }
 
 void TCorlink::ClearInput() {
-    ReportStatus(8, "Clearing Input");
+    ReportStatus(rlTrace, "Clearing Input");
     // Only what has arrived by now is dropped; errors do not matter here.
     Input.Clear();
     const auto scratch = std::make_unique_for_overwrite<char[]>(0x10000);

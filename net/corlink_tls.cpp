@@ -8,7 +8,7 @@
 #include "net/tls_transport.h"
 
 void TCorlink::StartTls() {
-    ReportStatus(8, "TLS Handshake");
+    ReportStatus(rlTrace, "TLS Handshake");
     // Bytes that arrived before the handshake were sent in the clear by anyone on the path;
     // they are never read as a reply (the injection of CVE-2021-22947).
     Input.Clear();
@@ -22,19 +22,11 @@ void TCorlink::StartTls() {
             const TTlsTransport::TStep step = tls.Handshake();
             if (step == TTlsTransport::TStep::Done)
                 break;
-            if (step == TTlsTransport::TStep::WantRead) {
-                // The recv that found nothing re-armed the read notification.
-                if (!Canceled) {
-                    ArmTimer();
-                    win::WaitMessage();
-                }
-            } else if (!tls.WaitWritable(RemainingTime(start))) {
+            if (step == TTlsTransport::TStep::WantRead)
+                WaitForRead();
+            else if (!tls.WaitWritable(RemainingTime(start)))
                 TimerTriggered(Timer.get());
-            }
-            if (Canceled) {
-                Canceled = false;
-                throw EAbortError("TLS handshake aborted");
-            }
+            EndIfCanceled("TLS handshake aborted");
             // The peer's close was handled while waiting; the session went with the socket.
             if (!Connected)
                 throw ETlsError("TLS handshake failed: connection closed");

@@ -14,7 +14,7 @@ std::int32_t TCorlink::WinsockUsers() {
 }
 
 void TCorlink::InitializeWinsock() {
-    ReportStatus(8, "Initializing Winsock");
+    ReportStatus(rlTrace, "Initializing Winsock");
     try {
         if (++users == 1)
             win::WSAStartup(0x0101, &WinsockData);
@@ -71,7 +71,7 @@ void TCorlink::RaiseSocketError(int ErrorNo, int Tolerated) {
 }
 
 std::string TCorlink::LookupErrorText(std::uint16_t ErrorNo) {
-    ReportStatus(8, "Looking Up Error Message");
+    ReportStatus(rlTrace, "Looking Up Error Message");
     if (ErrorNo != 0)
         if (const char* text = WinsockErrorText(ErrorNo))
             return std::to_string(ErrorNo) + ":" + text;

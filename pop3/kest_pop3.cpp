@@ -3,6 +3,8 @@
 #include "net/delimited_field.h"
 #include "platform/runtime.h"
 
+#include <exception>
+
 TKestPOP3::TKestPOP3(TObject* AOwner)
     : TCorlink(AOwner)
     , UUProcessor(this)
@@ -60,37 +62,26 @@ void TKestPOP3::LinePassedOn() {
 }
 
 void TKestPOP3::Connect() {
-    bool asked = false;
-    while (Password.empty() || UserID.empty()) {
-        if (!OnAuthenticationNeeded)
-            throw Exception("Authentication failed");
-        if (asked)
-            break; // asked once: go on with the values as they are
-        bool handled = false;
-        OnAuthenticationNeeded(handled);
-        asked = true;
-        if (!handled)
-            throw Exception("Authentication failed");
-    }
+    // Asked once, the handler may fill the values; the login then goes on with them as they are.
+    THandlerRetry retry(OnAuthenticationNeeded);
+    if ((Password.empty() || UserID.empty()) && !retry.Granted())
+        throw Exception("Authentication failed");
 
     const bool wasBusy = FBusy;
     FBusy = true;
     bool loggedIn = false;
-    const auto finish = [&] {
-        if (!wasBusy)
-            FBusy = false;
-        if (loggedIn)
-            Fire(OnConnect);
-    };
+    // OnConnect runs on both ways out, after Busy is restored, and what it raises wins; so the
+    // failure is held rather than left to a guard.
+    std::exception_ptr failure;
     try {
         TCorlink::Connect();
         try {
-            if (TLSMode != 0 && Port == ImplicitTlsPort)
+            if (TLSMode != tmNever && Port == ImplicitTlsPort)
                 StartTls();
             const std::string greeting = ReadLn();
             if (!IsOkReply(greeting))
                 RaiseReply(greeting);
-            if (TLSMode != 0 && Port != ImplicitTlsPort)
+            if (TLSMode != tmNever && Port != ImplicitTlsPort)
                 NegotiateStls();
             Login();
             loggedIn = true;
@@ -107,33 +98,21 @@ void TKestPOP3::Connect() {
             throw;
         }
     } catch (...) {
-        finish();
-        throw;
+        failure = std::current_exception();
     }
-    finish();
+    FBusy = wasBusy;
+    if (loggedIn)
+        Fire(OnConnect);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
+// A refused USER is not followed by PASS; a second try starts again with USER.
 void TKestPOP3::Login() {
-    int retries = 0;
-    bool passed = false;
-    do {
-        if (CheckAuthReply(Transaction("USER " + UserID), retries))
-            passed = CheckAuthReply(Transaction("PASS " + Password), retries);
-        ++retries;
-    } while (!passed);
-}
-
-bool TKestPOP3::CheckAuthReply(const std::string& Reply, int& Retries) {
-    if (IsOkReply(Reply))
-        return true;
-    if (Retries > 0 || !OnAuthenticationFailed)
-        throw Exception("Authentication failed");
-    bool handled = false;
-    OnAuthenticationFailed(handled);
-    if (!handled)
-        throw Exception("Authentication failed");
-    ++Retries;
-    return false;
+    THandlerRetry retry(OnAuthenticationFailed);
+    while (!IsOkReply(Transaction("USER " + UserID)) || !IsOkReply(Transaction("PASS " + Password)))
+        if (!retry.Granted())
+            throw Exception("Authentication failed");
 }
 
 void TKestPOP3::Disconnect() {

@@ -11,6 +11,7 @@
 #include "mime/message_parser.h"
 #include "mime/summary.h"
 #include "net/corlink.h"
+#include "platform/scope_exit.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,13 @@
 
 // BytesRead: bytes of the response's lines read so far, as received (line ends and the dots of
 // byte-stuffing included, the closing "." line not), comparable to the size LIST gives.
+// When the login goes over TLS. The numbers are those the window stores as its "tls" setting.
+enum TTlsMode : std::int32_t {
+    tmNever = 0,       // the plain conversation as it always was (no CAPA)
+    tmWhenOffered = 1, // TLS on ImplicitTlsPort and wherever the server offers STLS
+    tmRequired = 2,    // as tmWhenOffered; a server that offers no STLS ends the login before USER
+};
+
 using TRetrieveProgressEvent = std::function<void(TObject* Sender, std::int64_t BytesRead)>;
 
 class TKestPOP3 : public TCorlink, private TMessageParserHost {
@@ -27,7 +35,7 @@ public:
     explicit TKestPOP3(TObject* AOwner);
     ~TKestPOP3() override;
 
-    // Greeting, USER, PASS, STAT; with TLSMode above 0, TLS first on ImplicitTlsPort, else
+    // Greeting, USER, PASS, STAT; unless TLSMode is tmNever, TLS first on ImplicitTlsPort, else
     // STLS after the greeting when the server offers it (RFC 2595). Fires OnConnect once USER and
     // PASS were accepted, also when STAT then fails. Any failure after the connection stood sends
     // QUIT and closes it.
@@ -48,10 +56,7 @@ public:
 
     // The port of POP3 over TLS from the first byte (RFC 8314).
     std::int32_t ImplicitTlsPort = 995;
-    // 0: never TLS, the plain conversation as it always was (no CAPA); 1: TLS on
-    // ImplicitTlsPort and wherever the server offers STLS; 2: as 1, and a server that offers
-    // no STLS ends the login before USER.
-    std::int32_t TLSMode = 0;
+    TTlsMode TLSMode = tmNever;
 
     // Published.
     std::string UserID;
@@ -87,8 +92,6 @@ public:
     TKestUUProcessor UUProcessor;
 
 private:
-    // Returns whether the reply passed; a refusal either raises or, once, asks the handler.
-    bool CheckAuthReply(const std::string& Reply, int& Retries);
     void Login();
     // CAPA, then STLS and the handshake when offered, then CAPA again (its answer before the
     // handshake may have been forged).
@@ -109,13 +112,8 @@ private:
         if (FBusy)
             return false;
         FBusy = true;
-        try {
-            operation();
-        } catch (...) {
-            FBusy = false;
-            throw;
-        }
-        FBusy = false;
+        const TScopeExit notBusy([this] { FBusy = false; });
+        operation();
         return true;
     }
 
@@ -123,7 +121,10 @@ private:
     std::string AttachFolder() const override { return FAttachFilePath; }
     bool ParseSinglePart() const override { return Parse; }
     TKestUUProcessor& Coder() override { return UUProcessor; }
-    void Report(int Level, const std::string& Text) override { ReportStatus(Level, Text); }
+    // The parser's progress texts are at the level of the component's own (rlReplies).
+    void Report(int Level, const std::string& Text) override {
+        ReportStatus(static_cast<TReportLevel>(Level), Text);
+    }
     void DecodeStarting(std::string& FileName) override;
     void ClearLineCount() override { FBytesRecvd = 0; }
     void LinePassedOn() override;

@@ -64,7 +64,7 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         if (list.empty())
             RaiseReply(list); // the server hung up; its size word would only fail to convert
         FSummary.Bytes = StrToInt(Trimmed(DelimitedField(list, ' ', 3)));
-        ReportStatus(1, "Summary Retrieved");
+        ReportStatus(rlReplies, "Summary Retrieved");
         Fire(OnRetrieveEnd);
     });
 }
@@ -108,7 +108,7 @@ void TKestPOP3::FetchMessage(std::int32_t MessageNo) {
                 if (dele.empty() || IsErrReply(dele))
                     RaiseReply(dele);
             }
-            ReportStatus(1, "Message Retrieved");
+            ReportStatus(rlReplies, "Message Retrieved");
         } catch (...) {
             Fire(OnRetrieveEnd);
             throw;

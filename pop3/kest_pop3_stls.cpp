@@ -37,7 +37,7 @@ bool TKestPOP3::OffersStls() {
 
 void TKestPOP3::NegotiateStls() {
     if (!OffersStls()) {
-        if (TLSMode >= 2)
+        if (TLSMode == tmRequired)
             throw Exception("TLS required, but the server does not offer STLS");
         return;
     }

@@ -39,31 +39,31 @@ PeerScript TlsStarted() {
 TEST(StlsConversation, TheModeDecidesWhetherCapaAndStlsAreSentBeforeUser) {
     struct Case {
         const char* name;
-        std::int32_t mode;
+        TTlsMode mode;
         PeerScript script;
         std::string failure;
         bool secure;
     };
     const Case cases[] = {
-        {"never: the plain login, not even CAPA", 0, Greeting() + LoginAndStat(), "", false},
-        {"when offered: STLS, then CAPA again inside TLS", 1,
+        {"never: the plain login, not even CAPA", tmNever, Greeting() + LoginAndStat(), "", false},
+        {"when offered: STLS, then CAPA again inside TLS", tmWhenOffered,
          Greeting() + Capabilities(true) + PeerScript{C("STLS"), S("+OK begin TLS")} +
              TlsStarted() + Capabilities(true) + LoginAndStat(),
          "", true},
-        {"when offered, but the server has no CAPA: plain", 1,
+        {"when offered, but the server has no CAPA: plain", tmWhenOffered,
          Greeting() + PeerScript{C("CAPA"), S("-ERR unknown command")} + LoginAndStat(), "", false},
-        {"when offered, but not in the list: plain", 1,
+        {"when offered, but not in the list: plain", tmWhenOffered,
          Greeting() + Capabilities(false) + LoginAndStat(), "", false},
-        {"a refused STLS ends the login, never falls back to plain", 1,
+        {"a refused STLS ends the login, never falls back to plain", tmWhenOffered,
          Greeting() + Capabilities(true) + PeerScript{C("STLS"), S("-ERR not now")} + Quit(),
          "-ERR not now\r\n", false},
-        {"required, but the server has no CAPA: no USER, no PASS", 2,
+        {"required, but the server has no CAPA: no USER, no PASS", tmRequired,
          Greeting() + PeerScript{C("CAPA"), S("-ERR unknown command")} + Quit(),
          "TLS required, but the server does not offer STLS", false},
-        {"required, but not in the list: no USER, no PASS", 2,
+        {"required, but not in the list: no USER, no PASS", tmRequired,
          Greeting() + Capabilities(false) + Quit(),
          "TLS required, but the server does not offer STLS", false},
-        {"required and offered", 2,
+        {"required and offered", tmRequired,
          Greeting() + Capabilities(true) + PeerScript{C("STLS"), S("+OK")} + TlsStarted() +
              Capabilities(true) + LoginAndStat(),
          "", true},

@@ -73,7 +73,7 @@ TEST_F(TlsDovecotTest, ImplicitTlsCarriesLoginFetchMarkAndCommit) {
 
 TEST_F(TlsDovecotTest, StlsOnThePlainPortProtectsTheLogin) {
     DovecotServer& server = Serve(Certificates().Localhost);
-    TlsPOP3 pop("localhost", server.Port(), 2);
+    TlsPOP3 pop("localhost", server.Port(), tmRequired);
     pop.Connect();
     EXPECT_TRUE(pop.IsSecure());
     EXPECT_EQ(pop.MessageCount(), 3);

@@ -12,7 +12,7 @@
 
 class TlsPOP3 : public TKestPOP3 {
 public:
-    TlsPOP3(const std::string& host, quint16 port, std::int32_t tlsMode = 1)
+    TlsPOP3(const std::string& host, quint16 port, TTlsMode tlsMode = tmWhenOffered)
         : TKestPOP3(nullptr) {
         Host = host;
         Port = port;
