@@ -11,7 +11,10 @@ if [ "${1:-}" = "--demo" ]; then
 fi
 source scripts/packages.sh
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPELMORA_BUILD_TESTS=OFF -DPELMORA_BUILD_BENCH=OFF >/dev/null
+demo_option=OFF
+$demo && demo_option=ON
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPELMORA_BUILD_TESTS=OFF -DPELMORA_BUILD_BENCH=OFF \
+    -DPELMORA_BUILD_DEMO=$demo_option >/dev/null
 targets=(pelmora)
 $demo && targets+=(pelmora-demo-server)
 cmake --build build/release -j2 --target "${targets[@]}"
