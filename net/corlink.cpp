@@ -131,14 +131,20 @@ void TCorlink::Connect() {
     RemoteAddress.sin_port = win::htons(static_cast<win::u_short>(Port & 0xFFFF));
     EventArrived = false;
     Succeeded = true;
-    if (win::connect(SocketHandle, reinterpret_cast<const win::sockaddr*>(&RemoteAddress),
-                     sizeof RemoteAddress) == win::SOCKET_ERROR)
-        CheckSocketError(win::WSAEWOULDBLOCK);
-    TimerOn();
-    WaitUntil([this] { return Connected || TimedOut || Canceled || !Succeeded; });
-    TimerOff();
+    try {
+        if (win::connect(SocketHandle, reinterpret_cast<const win::sockaddr*>(&RemoteAddress),
+                         sizeof RemoteAddress) == win::SOCKET_ERROR)
+            CheckSocketError(win::WSAEWOULDBLOCK);
+        TimerOn();
+        WaitUntil([this] { return Connected || TimedOut || Canceled || !Succeeded; });
+        TimerOff();
+    } catch (...) {
+        RenewSocket();
+        throw;
+    }
     if (!TimedOut && !Canceled && Succeeded)
         return;
+    RenewSocket();
     if (OnConnectionFailed)
         OnConnectionFailed(this);
     if (TimedOut)
@@ -170,6 +176,24 @@ void TCorlink::RequestCloseSocket() {
         OnDisconnect(this);
     if (!Destroying)
         OpenSocket(0, false);
+}
+
+// A socket whose connect did not complete is still connecting, or has failed: asked to connect
+// again it answers "Operation already in progress" until the kernel gives up on it, minutes
+// later. So it is closed and a fresh one takes its place, as after a closed connection; none
+// stood, so no OnDisconnect. Should no fresh socket be had, the next connect says so; the
+// failure at hand is the one to report.
+void TCorlink::RenewSocket() {
+    if (SocketHandle != kNoSocket)
+        win::closesocket(SocketHandle);
+    SocketHandle = kNoSocket;
+    Connected = false;
+    Transport = std::make_unique<TSocketTransport>(win::INVALID_SOCKET);
+    Input.Clear();
+    try {
+        OpenSocket(0, false);
+    } catch (...) {
+    }
 }
 
 void TCorlink::Cancel() {

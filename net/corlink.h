@@ -150,6 +150,7 @@ private:
     void OpenSocket(int Protocol, bool ResetOnClose);
     void Report(std::string_view Status);
     void ReleaseWinsock();
+    void RenewSocket();
     void RaiseSocketError(int ErrorNo, int Tolerated);
     void SendBytes(const char* Buffer, std::size_t Length);
     void ArmTimer();

@@ -57,6 +57,9 @@ std::string_view TCorlink::ReadLnView() {
     const TScopeExit timerOff([this] { TimerOff(); });
     std::string_view line;
     for (;;) {
+        // A cancel stands until it is spent: a read called after one fails at once, as a read
+        // whose wait it ended does.
+        EndIfCanceled("Socket readln aborted");
         if (Input.TakeLine(line))
             return line;
         const int count = Input.Fill(*Transport);
@@ -72,7 +75,6 @@ std::string_view TCorlink::ReadLnView() {
         RaiseSocketError(Transport->LastError(), win::WSAEWOULDBLOCK);
         // Nothing to read yet.
         WaitForRead();
-        EndIfCanceled("Socket readln aborted");
     }
 }
 

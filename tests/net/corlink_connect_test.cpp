@@ -1,6 +1,6 @@
 #include "tests/net/corlink_fixture.h"
-#include "tests/net/full_backlog.h"
 #include "tests/support/fake_peer.h"
+#include "tests/support/full_backlog.h"
 #include "tests/support/pump.h"
 
 #include <QElapsedTimer>
@@ -150,6 +150,23 @@ TEST(Connect, UnansweredConnectTimesOutThenIoFailsAtOnce) {
     clock.restart();
     EXPECT_EQ(MessageOf<EAbortError>([&] { component.ReadLn(); }), "Socket readln aborted");
     EXPECT_LT(clock.elapsed(), 200);
+}
+
+TEST(Connect, ACancelledLookupLeavesReadsAndWritesFailingAtOnce) {
+    TestCorlink component;
+    component.ReportLevel = 8;
+    component.OnStatus = [&](TObject*, const std::string& status) {
+        if (status == "Resolve Host")
+            component.Cancel();
+    };
+    component.Host = "localhost";
+    component.Port = 110;
+    component.TimeOut = 5000;
+    EXPECT_EQ(MessageOf<ESockError>([&] { component.Connect(); }), "Host Lookup Canceled");
+    EXPECT_EQ(MessageOf<EAbortError>([&] { component.ReadLn(); }), "Socket readln aborted");
+    EXPECT_FALSE(component.IsCanceled()) << "the read spent the cancel";
+    component.Cancel();
+    EXPECT_EQ(MessageOf<EAbortError>([&] { component.Writeln("NOOP"); }), "Socket send aborted");
 }
 
 TEST(Connect, AbortFromAHandlerEndsTheWait) {

@@ -2,8 +2,10 @@
 // whether QUIT is sent on each way out.
 
 #include "tests/pop3/pop3_script.h"
+#include "tests/support/full_backlog.h"
 #include "tests/support/pump.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +24,35 @@ TEST(KestPOP3Login, LogsInCountsAndLogsOutWithQuit) {
     EXPECT_EQ(pop.Events, (Events{"connect", "disconnect"}));
     ExpectScriptUsed(peer);
     pop.Disconnect(); // closed: nothing sent, nothing raised
+}
+
+// A socket asked to connect stays busy with that connect until the kernel gives up on it,
+// minutes later; the next login must not be kept waiting for that.
+TEST(KestPOP3Login, ALoginRightAfterAConnectThatNeverCompletedSucceeds) {
+    const struct {
+        const char* name;
+        std::int32_t timeOut;
+        bool cancel;
+        std::string failure;
+    } cases[] = {
+        {"the connect timed out", 300, false, "Connection Timed out"},
+        {"the connect was cancelled", 0, true, "Connection Canceled"},
+    };
+    for (const auto& c : cases) {
+        FullBacklogListener unanswering;
+        FakePeer peer(LoggedIn(2));
+        RecordingPOP3 pop(unanswering.Port());
+        pop.TimeOut = c.timeOut;
+        if (c.cancel)
+            QTimer::singleShot(50, [&] { pop.Abort(); });
+        EXPECT_EQ(FailureOf([&] { pop.Connect(); }), c.failure) << c.name;
+        EXPECT_EQ(pop.Events, Events{}) << c.name << ": no connection stood, so none closed";
+        pop.Port = peer.Port();
+        pop.TimeOut = 5000;
+        EXPECT_EQ(FailureOf([&] { pop.Connect(); }), "") << c.name;
+        EXPECT_EQ(pop.MessageCount(), 2) << c.name;
+        ExpectScriptUsed(peer, c.name);
+    }
 }
 
 TEST(KestPOP3Login, GreetingAndStatRepliesAreJudgedByTheirFirstWord) {

@@ -1,4 +1,4 @@
-#include "tests/net/full_backlog.h"
+#include "tests/support/full_backlog.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
