@@ -23,7 +23,7 @@ bool TLineInput::TakeLine(std::string_view& Line) {
     if (FScanned == MaxLine) {
         FBegin += MaxLine;
         FScanned = 0;
-        throw ERangeError();
+        throw ELineTooLong();
     }
     return false;
 }

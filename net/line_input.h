@@ -3,10 +3,15 @@
 // socket is read in large blocks rather than peeked once per line.
 
 #include "net/transport.h"
+#include "platform/runtime.h"
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
+
+// A line longer than TLineInput::MaxLine. Its rest is read as the next line, so a line protocol
+// is out of step with its peer from here on.
+class ELineTooLong : public ERangeError {};
 
 class TLineInput {
 public:
@@ -17,7 +22,7 @@ public:
 
     // Hands out the next complete line, line end included, as a view into this buffer that
     // stays valid until the next Fill. False when no line is complete yet. MaxLine bytes
-    // without an LF are dropped and raise ERangeError.
+    // without an LF are dropped and raise ELineTooLong.
     bool TakeLine(std::string_view& Line);
     // One read from the transport into the free space, never less than 16 KiB of it; the
     // transport's result.

@@ -78,7 +78,7 @@ void TKestPOP3::Connect() {
         try {
             if (TLSMode != tmNever && Port == ImplicitTlsPort)
                 StartTls();
-            const std::string greeting = ReadLn();
+            const std::string greeting = InStep([this] { return ReadLn(); });
             if (!IsOkReply(greeting))
                 RaiseReply(greeting);
             if (TLSMode != tmNever && Port != ImplicitTlsPort)
@@ -131,6 +131,10 @@ void TKestPOP3::Disconnect() {
         TCorlink::Disconnect();
     if (!IsOkReply(reply))
         RaiseReply(reply);
+}
+
+std::string TKestPOP3::Transaction(const std::string& Command) {
+    return InStep([&] { return TCorlink::Transaction(Command); });
 }
 
 void TKestPOP3::Abort() {

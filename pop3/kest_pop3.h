@@ -45,6 +45,9 @@ public:
     void Disconnect() override;
     // Cancels the wait under way and drops a live connection without QUIT.
     void Abort() override;
+    // The command and its reply line; a reply too long to be read whole drops the connection
+    // (see InStep).
+    std::string Transaction(const std::string& Command) override;
 
     void MarkDeleted(std::int32_t MessageNo);
     void ResetMarks();
@@ -101,6 +104,18 @@ private:
     // The next line of a multi-line response as the message holds it, or nothing at its end;
     // it stays valid until the next read.
     std::optional<std::string_view> ReadResponseLine();
+    // Runs a read of the server's lines. A line too long for the line input leaves its rest to
+    // be read as the next reply: the client is out of step with the server, and nothing it reads
+    // from there on can be trusted. The connection drops without QUIT, so no mark of this login
+    // is carried out, and the failure goes on to the caller.
+    template <class Read> auto InStep(Read read) {
+        try {
+            return read();
+        } catch (const ELineTooLong&) {
+            Abort();
+            throw;
+        }
+    }
     // A reply that refuses raises itself; an empty one means the server hung up.
     [[noreturn]] void RaiseReply(const std::string& Reply);
     // Closes this side of a connection the server has closed, then raises Text.

@@ -27,7 +27,7 @@ constexpr std::int64_t kProgressBlock = 64 * 1024;
 } // namespace
 
 std::optional<std::string_view> TKestPOP3::ReadResponseLine() {
-    const std::string_view line = ReadLnView();
+    const std::string_view line = InStep([this] { return ReadLnView(); });
     // A line always ends in LF; nothing at all means the connection is gone. Reading on
     // would only wait for the time-out.
     if (line.empty())

@@ -148,17 +148,17 @@ TEST_F(WindowFaultsTest, TheServerSendsGarbage) {
                     SBytes("Subject: " + binary + "\r\n"), S("."), C("LIST 1"),
                     SBytes(binary + "\r\n"), C("RSET"), S("+OK")},
          nullptr, "+OK\r\n", false},
-        {"a 1 MB greeting without LF: the login's own QUIT, nothing marked yet",
-         PeerScript{SBytes("+OK " + megabyte), C("QUIT"), Pause(kStall)}, nullptr,
+        {"a 1 MB greeting without LF: out of step, dropped without QUIT",
+         PeerScript{SBytes("+OK " + megabyte), Pause(kStall)}, nullptr,
          Refused("Range check error"), true},
-        {"a 1 MB header line without LF after a mark",
+        {"a 1 MB header line without LF after a mark: out of step, dropped without QUIT",
          LoggedInToOne() + PeerScript{C("DELE 1"), S("+OK marked"), C("TOP 1 0"), S("+OK"),
                                       SBytes(megabyte), Pause(kStall)},
          [](TFormMain& form) {
              form.btnDeleteIt->click();
              form.btnView->click();
          },
-         "Range check error", false},
+         "Range check error", true},
         {"replies ended by LF alone", lfOnly(LoggedInToOne()), nullptr, "+OK reset\n", false},
         {"an endless header after a mark",
          LoggedInToOne() + PeerScript{C("DELE 1"), S("+OK marked"), C("TOP 1 0"), S("+OK"),

@@ -275,6 +275,44 @@ TEST(KestPOP3Commands, AServerThatHangsUpEndsTheOperationAtOnce) {
 
 // A peer that stops in the middle of a response: the time-out ends the wait, the connection is
 // dropped without QUIT (which would carry out marks), and the wait's failure reaches the caller.
+// The rest of a line too long to be read whole would be taken for the next reply: the client is
+// out of step, so it drops the connection without QUIT (no mark of the login is carried out).
+TEST(KestPOP3Commands, ALineTooLongDropsTheConnectionWithoutQuit) {
+    const std::string tooLong = std::string(70000, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        PeerScript script;
+        std::function<void(TKestPOP3&)> act;
+    } cases[] = {
+        {"inside a summary", PeerScript{C("TOP 1 0"), S("+OK"), S("Subject: a"), SBytes(tooLong)},
+         [](TKestPOP3& pop) {
+             pop.FetchSummary(1);
+         }},
+        {"inside a whole message",
+         PeerScript{C("RETR 1"), S("+OK"), S("Subject: a"), S(""), SBytes(tooLong)},
+         [](TKestPOP3& pop) {
+             pop.FetchMessage(1);
+         }},
+        {"as the reply to a mark, after another mark",
+         PeerScript{C("DELE 1"), S("+OK marked"), C("DELE 2"), SBytes("+OK " + tooLong)},
+         [](TKestPOP3& pop) {
+             pop.MarkDeleted(1);
+             pop.MarkDeleted(2);
+         }},
+    };
+    for (const auto& c : cases) {
+        FakePeer peer(LoggedIn(2) + c.script);
+        RecordingPOP3 pop(peer.Port());
+        pop.Connect();
+        EXPECT_EQ(FailureOf([&] { c.act(pop); }), "Range check error") << c.name;
+        EXPECT_FALSE(pop.IsConnected()) << c.name;
+        EXPECT_EQ(std::count(pop.Events.begin(), pop.Events.end(), "disconnect"), 1) << c.name;
+        EXPECT_EQ(FailureOf([&] { pop.ResetMarks(); }), "Not Connected") << c.name;
+        pop.Disconnect(); // nothing to end: no QUIT
+        ExpectScriptUsed(peer, c.name);
+    }
+}
+
 TEST(KestPOP3Commands, APeerThatStallsDuringAFetchTimesOutWithoutQuit) {
     const int timeOut = 400;
     const struct {
