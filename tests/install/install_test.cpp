@@ -1,7 +1,7 @@
 // The program as users get it: installed into a prefix with cmake --install, and as the Debian
 // package. Each tree must hold the program, its converter library, its help file, the menu
-// entry and the icons, and the installed program, started through its link in bin/, must find
-// its converter and its help file where it was installed.
+// entry, the icons and what software centres read, and the installed program, started through its
+// link in bin/, must find its converter and its help file where it was installed.
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,66 @@ void ExpectInstalledTree(const QString& prefix) {
     }
 }
 
+// What a software centre reads of the metainfo: the releases' versions, newest first, and the
+// languages its name and summary are given in ("" for the untranslated one). Standard strings,
+// so that a failure prints them readably.
+struct Listing {
+    std::vector<std::string> releases;
+    std::vector<std::string> nameLanguages;
+    std::vector<std::string> summaryLanguages;
+};
+
+Listing ReadListing(const QString& path) {
+    QFile file(path);
+    Listing listing;
+    if (!file.open(QIODevice::ReadOnly))
+        return listing;
+    QXmlStreamReader xml(&file);
+    int depth = 0; // the name and summary of the component, not of a nested element
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const std::string language =
+            attributes.value(QStringLiteral("xml:lang")).toString().toStdString();
+        if (xml.name() == QStringLiteral("release"))
+            listing.releases.push_back(
+                attributes.value(QStringLiteral("version")).toString().toStdString());
+        else if (depth == 2 && xml.name() == QStringLiteral("name"))
+            listing.nameLanguages.push_back(language);
+        else if (depth == 2 && xml.name() == QStringLiteral("summary"))
+            listing.summaryLanguages.push_back(language);
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return listing;
+}
+
+// Checks what software centres find under `root` (which holds usr/): the validator's verdict on
+// the tree, which also checks that the file is named after its id and that its launchable is a
+// menu entry of the same tree; then that the newest release is this version, and that the name
+// and summary are there in Japanese as well as in English.
+void ExpectListedBySoftwareCentres(const QString& root) {
+    const QString metainfo =
+        root + QStringLiteral("/usr/share/metainfo/org.example.pelmora.metainfo.xml");
+    ASSERT_TRUE(QFileInfo::exists(metainfo)) << metainfo.toStdString();
+    const CommandRun validation =
+        Execute(QStringLiteral("appstreamcli"),
+                {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                 QStringLiteral("--explain"), root});
+    EXPECT_EQ(validation.exitCode, 0) << validation.output.toStdString();
+
+    const Listing listing = ReadListing(metainfo);
+    ASSERT_FALSE(listing.releases.empty());
+    EXPECT_EQ(listing.releases.front(), PELMORA_VERSION);
+    const std::vector<std::string> bothLanguages{"", "ja"};
+    EXPECT_EQ(listing.nameLanguages, bothLanguages);
+    EXPECT_EQ(listing.summaryLanguages, bothLanguages);
+}
+
 // Starts the installed program offscreen, far from the build tree, with the probe preloaded,
 // and returns what the probe saw.
 QString Probe(const QString& prefix) {
@@ -108,14 +171,18 @@ void ExpectFoundWhereInstalled(const QString& prefix) {
 }
 
 TEST(Install, APrefixHoldsEverythingAndTheProgramFindsItsOwnFiles) {
-    QTemporaryDir prefix;
+    // The prefix is usr/ of a folder, as a distribution lays it out, so that the software
+    // centres' validator reads the tree where it looks for it.
+    QTemporaryDir root;
+    const QString prefix = root.path() + QStringLiteral("/usr");
     const CommandRun install =
         Execute(QStringLiteral(PELMORA_CMAKE),
                 {QStringLiteral("--install"), QStringLiteral(PELMORA_BUILD_DIR),
-                 QStringLiteral("--prefix"), prefix.path()});
+                 QStringLiteral("--prefix"), prefix});
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
-    ExpectInstalledTree(prefix.path());
-    ExpectFoundWhereInstalled(prefix.path());
+    ExpectInstalledTree(prefix);
+    ExpectListedBySoftwareCentres(root.path());
+    ExpectFoundWhereInstalled(prefix);
 }
 
 #ifdef PELMORA_CPACK
@@ -145,6 +212,7 @@ TEST(Install, TheDebianPackageDependsOnDebiansQtAndUnpacksToAWorkingProgram) {
         Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), package, root.path()});
     ASSERT_EQ(unpack.exitCode, 0) << unpack.output.toStdString();
     ExpectInstalledTree(root.path() + QStringLiteral("/usr"));
+    ExpectListedBySoftwareCentres(root.path());
     ExpectFoundWhereInstalled(root.path() + QStringLiteral("/usr"));
 
     // On a machine with nothing installed, apt finds everything the package needs in Debian's
