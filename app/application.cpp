@@ -4,10 +4,15 @@
 #include "platform/exception_display.h"
 #include "platform/runtime.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv) {}
+    : QApplication(argc, argv) {
+    if (qtTexts_.load(QStringLiteral("qtbase_ja"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTexts_);
+}
 
 TApplication* Application() {
     return static_cast<TApplication*>(QCoreApplication::instance());

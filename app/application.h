@@ -3,6 +3,7 @@
 // escaping a window handler reaches, so none crosses Qt's event loop.
 
 #include <QApplication>
+#include <QTranslator>
 #include <exception>
 #include <string>
 #include <utility>
@@ -23,6 +24,11 @@ public:
 
     std::string Title;
     std::string HelpFile;
+
+private:
+    // Qt's own texts (standard buttons, the edit fields' context menu) in Japanese, as every
+    // caption of the window is; without the translation files they stay English.
+    QTranslator qtTexts_;
 };
 
 // The running application object.

@@ -5,3 +5,4 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl dpk
 # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 TEST_PACKAGES+=(appstream)
+BUILD_PACKAGES+=(dpkg-dev qt6-translations-l10n)

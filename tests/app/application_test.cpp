@@ -3,9 +3,28 @@
 #include "tests/app/modal_watcher.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The window is Japanese whatever the system's language, so Qt's own texts must be too.
+TEST(Application, QtsOwnTextsAreJapanese) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pelmora"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions())
+        items.append(action->text().section(QLatin1Char('\t'), 0, 0)); // without the shortcut
+    EXPECT_TRUE(items.contains(QStringLiteral("貼り付け(&P)"))) << items.join(' ').toStdString();
+}
 
 TEST(GeneralErrorHandler, ShowsTheMessageTitledWithTheApplication) {
     struct Case {

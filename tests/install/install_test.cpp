@@ -72,6 +72,13 @@ void ExpectInstalledTree(const QString& prefix) {
                              "Name=Pelmora", "Name[ja]=Pelmora POPメール削除"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
 
+    const QString doc = prefix + QStringLiteral("/share/doc/pelmora/");
+    EXPECT_TRUE(QFileInfo(doc + QStringLiteral("copyright")).size() > 0);
+    const CommandRun changelog =
+        Execute(QStringLiteral("zcat"), {doc + QStringLiteral("changelog.gz")});
+    EXPECT_TRUE(changelog.output.startsWith(QStringLiteral("pelmora (" PELMORA_VERSION ") ")))
+        << changelog.output.toStdString();
+
     const QString icons = prefix + QStringLiteral("/share/icons/hicolor/");
     EXPECT_TRUE(QFileInfo::exists(icons + QStringLiteral("scalable/apps/pelmora.svg")));
     for (const int size : {16, 32, 48, 256}) {
@@ -183,6 +190,23 @@ TEST(Install, APrefixHoldsEverythingAndTheProgramFindsItsOwnFiles) {
     ExpectInstalledTree(prefix);
     ExpectListedBySoftwareCentres(root.path());
     ExpectFoundWhereInstalled(prefix);
+#ifdef PELMORA_CPACK
+    // Making the package afterwards leaves the list of what this install wrote, by which it can
+    // be removed again.
+    QFile manifest(QStringLiteral(PELMORA_BUILD_DIR "/install_manifest.txt"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QByteArray installed = manifest.readAll();
+    manifest.close();
+    QTemporaryDir output;
+    const CommandRun pack =
+        Execute(QStringLiteral(PELMORA_CPACK),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(PELMORA_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                 output.path()});
+    ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(manifest.readAll(), installed);
+#endif
 }
 
 #ifdef PELMORA_CPACK
@@ -202,10 +226,20 @@ TEST(Install, TheDebianPackageDependsOnDebiansQtAndUnpacksToAWorkingProgram) {
     ASSERT_EQ(fields.exitCode, 0) << fields.output.toStdString();
     for (const char* field :
          {"Package: pelmora\n", "Version: " PELMORA_VERSION "\n", "Architecture: amd64\n",
-          "libqt6core6", "libqt6gui6", "libqt6widgets6", "Recommends: fonts-noto-cjk\n"})
+          "libqt6core6", "libqt6gui6", "libqt6widgets6", "ca-certificates", "qt6-translations-l10n",
+          "Recommends: fonts-noto-cjk\n"})
         EXPECT_TRUE(fields.output.contains(QString::fromUtf8(field)))
             << field << " in\n"
             << fields.output.toStdString();
+
+    // No maintainer scripts and no configuration files: removal leaves nothing behind, not even
+    // the "rc" state of a package whose configuration is kept.
+    QTemporaryDir control;
+    const CommandRun controlArea =
+        Execute(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), package, control.path()});
+    ASSERT_EQ(controlArea.exitCode, 0) << controlArea.output.toStdString();
+    EXPECT_EQ(QDir(control.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("control"), QStringLiteral("md5sums")}));
 
     QTemporaryDir root;
     const CommandRun unpack =
