@@ -4,3 +4,4 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl dpk
                desktop-file-utils)
 # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+TEST_PACKAGES+=(xvfb dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
