@@ -29,11 +29,13 @@ TAboutBox::TAboutBox(QWidget* owner)
     Panel1->setGeometry(8, 8, 277, 121);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(2);
+    Panel1->setAccessibleName(QStringLiteral("バージョン情報"));
 
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(16, 8, 33, 33); // 24, 16 in the dialog
     ProgramIcon->setPixmap(ProgramPixmap(33));
     ProgramIcon->setScaledContents(true);
+    ProgramIcon->setAccessibleName(QStringLiteral("Pelmora のアイコン"));
 
     ProductName->setObjectName(QStringLiteral("ProductName"));
     ProductName->setFont(CourierFont(16, true));

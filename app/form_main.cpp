@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -84,6 +85,12 @@ void TFormMain::MainMenu1Change() {
     miVOHeader->setChecked(ViewType == vtHeader);
     miVOBody->setChecked(ViewType == vtBody);
     miVONone->setChecked(ViewType == vtNone);
+    // The text area's accessible name says which part of the message it holds.
+    const QString textArea = ViewType == vtHeader ? QStringLiteral("表示中のメールのヘッダ")
+                             : ViewType == vtBody ? QStringLiteral("表示中のメールの本文")
+                                                  : QStringLiteral("メール内容 (非表示)");
+    if (Memo1->accessibleName() != textArea)
+        Memo1->setAccessibleName(textArea);
 }
 
 void TFormMain::btnHelpClick() {
@@ -150,5 +157,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     } catch (...) {
         Application()->HandleException();
     }
+    // The help viewer is a window of its own: it goes with the window, so the program ends here.
+    WinHelp(this, Application()->HelpFile, HELP_QUIT, 0);
     event->accept();
 }

@@ -34,14 +34,16 @@ QLabel* MakeLabel(QWidget* parent, TAnchors& anchors, const char* name, const QS
     return label;
 }
 
+// `buddy` is the label beside the field; `spoken` is what a screen reader calls the field, for
+// the label alone may not say what it holds (the range's "から" stands after its first field).
 QLineEdit* MakeEdit(QWidget* parent, TAnchors& anchors, const char* name, QLabel* buddy,
-                    const QString& text, QRect geometry, int anchor = AnchorLeft | AnchorTop) {
+                    const QString& spoken, const QString& text, QRect geometry,
+                    int anchor = AnchorLeft | AnchorTop) {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(QString::fromLatin1(name));
-    if (buddy) {
+    if (buddy)
         buddy->setBuddy(edit);
-        edit->setAccessibleName(buddy->text());
-    }
+    edit->setAccessibleName(spoken);
     anchors.Place(edit, geometry, anchor);
     return edit;
 }
@@ -112,6 +114,7 @@ void TFormMain::CreateControls() {
     Label10 = MakeLabel(c, anchors, "Label10", QStringLiteral("受信メール数"), {40, 136});
     labelNumMails = MakeLabel(c, anchors, "labelNumMails", QStringLiteral("0"), {144, 136});
     labelNumMails->setMinimumWidth(80);
+    labelNumMails->setAccessibleDescription(QStringLiteral("受信メール数"));
     labelCurrentMsg =
         MakeLabel(c, anchors, "labelCurrentMsg", QStringLiteral("表示・削除指定"), {40, 168});
     labelDeleMsgs =
@@ -124,17 +127,21 @@ void TFormMain::CreateControls() {
                              AnchorLeft | AnchorTop, &fieldName);
 
     // In tab order.
-    edtHostname = MakeEdit(c, anchors, "edtHostname", labelServer, {}, {120, 32, 241, 21}, stretch);
-    edtPort = MakeEdit(c, anchors, "edtPort", labelPort, QStringLiteral("110"), {528, 32, 41, 23},
-                       topRight);
+    edtHostname = MakeEdit(c, anchors, "edtHostname", labelServer, QStringLiteral("サーバー名"), {},
+                           {120, 32, 241, 21}, stretch);
+    edtPort = MakeEdit(c, anchors, "edtPort", labelPort, QStringLiteral("ポート番号"),
+                       QStringLiteral("110"), {528, 32, 41, 23}, topRight);
     SetToolTip(edtPort, QStringLiteral("POPサーバーのポート番号。通常は110です。"));
-    edtUserID = MakeEdit(c, anchors, "edtUserID", labelUserID, {}, {120, 56, 241, 21});
-    edtPassword = MakeEdit(c, anchors, "edtPassword", labelPwd, {}, {120, 80, 241, 21});
+    edtUserID = MakeEdit(c, anchors, "edtUserID", labelUserID, QStringLiteral("ユーザーID"), {},
+                         {120, 56, 241, 21});
+    edtPassword = MakeEdit(c, anchors, "edtPassword", labelPwd, QStringLiteral("パスワード"), {},
+                           {120, 80, 241, 21});
     edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     btnLogin = MakeButton(c, anchors, "btnLogin", QStringLiteral("ログイン(&I)"),
                           QStringLiteral("POPサーバーにログインします。"), {440, 96, 129, 25});
-    edtCurrentMsgNo = MakeEdit(c, anchors, "edtCurrentMsgNo", labelCurrentMsg, QStringLiteral("0"),
+    edtCurrentMsgNo = MakeEdit(c, anchors, "edtCurrentMsgNo", labelCurrentMsg,
+                               QStringLiteral("表示・削除するメールの番号"), QStringLiteral("0"),
                                {144, 160, 57, 21});
     btnView = MakeButton(c, anchors, "btnView", QStringLiteral("表示"),
                          QStringLiteral("指定したメールを表示します。"), {208, 160, 41, 25});
@@ -145,10 +152,13 @@ void TFormMain::CreateControls() {
     btnDeleteIt =
         MakeButton(c, anchors, "btnDeleteIt", QStringLiteral("一通削除"),
                    QStringLiteral("指定したメールにDELEマークをつけます。"), {336, 160, 65, 25});
-    edtDeleFrom =
-        MakeEdit(c, anchors, "edtDeleFrom", labelDeleMsgs, QStringLiteral("0"), {144, 192, 57, 21});
-    edtDeleTo =
-        MakeEdit(c, anchors, "edtDeleTo", labelDeleFrom, QStringLiteral("0"), {240, 192, 57, 21});
+    // "一括削除指定 [first] から [last] まで": each field says which end of the range it holds.
+    edtDeleFrom = MakeEdit(c, anchors, "edtDeleFrom", labelDeleMsgs,
+                           QStringLiteral("一括削除する範囲の最初のメールの番号"),
+                           QStringLiteral("0"), {144, 192, 57, 21});
+    edtDeleTo = MakeEdit(c, anchors, "edtDeleTo", labelDeleTo,
+                         QStringLiteral("一括削除する範囲の最後のメールの番号"),
+                         QStringLiteral("0"), {240, 192, 57, 21});
     btnDelete = MakeButton(c, anchors, "btnDelete", QStringLiteral("一括削除"),
                            QStringLiteral("指定した範囲のメールにDELEマークをつけます。"),
                            {336, 192, 65, 25});
@@ -160,8 +170,12 @@ void TFormMain::CreateControls() {
     btnLogout =
         MakeButton(c, anchors, "btnLogout", QStringLiteral("ログアウト(&O)"),
                    QStringLiteral("POPサーバーからログアウトします。"), {440, 192, 129, 25});
-    edtFrom = MakeEdit(c, anchors, "edtFrom", labelFrom, {}, {96, 224, 473, 24}, stretch);
-    edtSubject = MakeEdit(c, anchors, "edtSubject", labelSubject, {}, {96, 248, 473, 24}, stretch);
+    edtFrom =
+        MakeEdit(c, anchors, "edtFrom", labelFrom, QStringLiteral("表示中のメールの差出人 (From)"),
+                 {}, {96, 224, 473, 24}, stretch);
+    edtSubject =
+        MakeEdit(c, anchors, "edtSubject", labelSubject,
+                 QStringLiteral("表示中のメールの件名 (Subject)"), {}, {96, 248, 473, 24}, stretch);
     ReadOnlyDisplay(edtFrom);
     ReadOnlyDisplay(edtSubject);
 
@@ -171,7 +185,7 @@ void TFormMain::CreateControls() {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFont(GothicFont(12));
-    Memo1->setAccessibleName(QStringLiteral("メール内容"));
+    // Its accessible name says which part of the message it holds: see MainMenu1Change.
     SetToolTip(Memo1, QStringLiteral("ここにはメール内容を表示させることができます。"));
     anchors.Place(Memo1, {24, 272, 545, 113}, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
 
@@ -200,12 +214,15 @@ void TFormMain::CreateControls() {
     statusLabel_ = new QLabel(StatusBar1);
     statusLabel_->setObjectName(QStringLiteral("StatusText"));
     statusLabel_->setTextFormat(Qt::PlainText);
-    statusLabel_->setAccessibleName(QStringLiteral("状態"));
+    // A label's accessible name is all a screen reader says of it: the status line is read as
+    // its text (and each new text is announced as a name change), and what it is goes into the
+    // description.
+    statusLabel_->setAccessibleDescription(QStringLiteral("状態"));
     StatusBar1->addWidget(statusLabel_, 1);
     labelSecurity = new QLabel(StatusBar1);
     labelSecurity->setObjectName(QStringLiteral("labelSecurity"));
     labelSecurity->setTextFormat(Qt::PlainText);
-    labelSecurity->setAccessibleName(QStringLiteral("接続の保護"));
+    labelSecurity->setAccessibleDescription(QStringLiteral("接続の保護"));
     StatusBar1->addPermanentWidget(labelSecurity);
 
     client->setMinimumSize(kClientSize);

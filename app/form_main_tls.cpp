@@ -25,19 +25,21 @@ void TFormMain::miFTRequiredClick() {
     MainMenu1Change();
 }
 
-// Logged in: the protocol version and cipher, or a plain warning; logged out: nothing.
+// Logged in: the protocol version and cipher, or a plain warning; logged out: nothing. A screen
+// reader reads the text as the label's name, and what the label is and its tip as the description.
 void TFormMain::ShowSecurity() {
-    if (!KestPOP3.IsConnected()) {
-        labelSecurity->clear();
-        labelSecurity->setToolTip({});
-    } else if (KestPOP3.IsSecure()) {
-        labelSecurity->setText(ToWidgetText(KestPOP3.SecurityDescription()));
-        labelSecurity->setToolTip(QStringLiteral("この接続はTLSで保護されています。"));
-    } else {
-        labelSecurity->setText(QStringLiteral("暗号化なし"));
-        labelSecurity->setToolTip(
-            QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。"));
+    QString text, tip;
+    if (KestPOP3.IsConnected() && KestPOP3.IsSecure()) {
+        text = ToWidgetText(KestPOP3.SecurityDescription());
+        tip = QStringLiteral("この接続はTLSで保護されています。");
+    } else if (KestPOP3.IsConnected()) {
+        text = QStringLiteral("暗号化なし");
+        tip = QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。");
     }
+    labelSecurity->setText(text);
+    labelSecurity->setToolTip(tip);
+    labelSecurity->setAccessibleDescription(tip.isEmpty() ? QStringLiteral("接続の保護")
+                                                          : QStringLiteral("接続の保護。") + tip);
 }
 
 bool TFormMain::TrustCertificate(const ECertificateError& error) {

@@ -10,18 +10,18 @@
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
-#include <QVBoxLayout>
 
 THelpViewer::THelpViewer()
     : Browser(new QTextBrowser(this)) {
     setObjectName(QStringLiteral("HelpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A window of its own, but the program's life is its main window's.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowIcon(ProgramIcon());
     resize(640, 560);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Browser);
+    setCentralWidget(Browser);
     Browser->setOpenExternalLinks(true);
+    Browser->setAccessibleName(QStringLiteral("ヘルプの本文"));
 }
 
 bool THelpViewer::ShowContents(const QString& file) {
@@ -36,10 +36,15 @@ bool THelpViewer::ShowContents(const QString& file) {
 }
 
 bool WinHelp(QWidget* parent, const std::string& helpFile, unsigned command, unsigned long) {
-    if (command != HELP_CONTENTS)
-        return false;
     // One viewer for the whole run, raised again when help is asked for once more.
     static QPointer<THelpViewer> viewer;
+    if (command == HELP_QUIT) {
+        if (viewer)
+            viewer->close();
+        return true;
+    }
+    if (command != HELP_CONTENTS)
+        return false;
     const QString file = ToWidgetText(helpFile);
     if (!viewer)
         viewer = new THelpViewer;

@@ -25,10 +25,14 @@ TWorkProgress::TWorkProgress(QStatusBar* statusBar, std::function<void()> cancel
     Bar->setObjectName(QStringLiteral("WorkProgress"));
     Bar->setRange(0, kSteps);
     Bar->setFixedSize(160, statusBar->height() - 4);
+    // Named by what it counts once an operation starts (UpdateBar).
     Bar->setAccessibleName(QStringLiteral("進行状況"));
+    Bar->setAccessibleDescription(QStringLiteral("実行中の処理の進行状況"));
     CancelButton->setObjectName(QStringLiteral("btnCancelWork"));
-    CancelButton->setToolTip(QStringLiteral(
-        "実行中の処理を中止し、接続を切ります。このログインのDELEマークは実行されません。(Esc)"));
+    const QString cancelTip = QStringLiteral(
+        "実行中の処理を中止し、接続を切ります。このログインのDELEマークは実行されません。(Esc)");
+    CancelButton->setToolTip(cancelTip);
+    CancelButton->setAccessibleDescription(cancelTip);
     CancelButton->setFixedHeight(statusBar->height() - 2);
     CancelButton->setFocusPolicy(Qt::NoFocus);
     statusBar->addPermanentWidget(Bar);
@@ -97,20 +101,35 @@ void TWorkProgress::SetDone(std::int64_t done) {
 }
 
 // An unknown total shows a busy bar. The size LIST gave may differ a little from what arrives,
-// so the bar never runs past its end.
+// so the bar never runs past its end. The bar's value counts steps of its own, so its accessible
+// name says what is counted and how far, in the operation's own unit.
 void TWorkProgress::UpdateBar() {
+    const bool messages = unit_ == TUnit::Messages;
+    const QString what = messages ? QStringLiteral("DELEマーク") : QStringLiteral("メールの受信");
+    const QString unit = messages ? QStringLiteral("通") : QStringLiteral("バイト");
+    QString name;
     if (total_ <= 0) {
         Bar->setRange(0, 0);
         Bar->setFormat(QString());
-        return;
+        name = QStringLiteral("%1 %2 %3").arg(what).arg(std::max<std::int64_t>(done_, 0)).arg(unit);
+    } else {
+        const std::int64_t done = std::clamp<std::int64_t>(done_, 0, total_);
+        const int steps = static_cast<int>(done * kSteps / total_);
+        Bar->setRange(0, kSteps);
+        Bar->setValue(steps);
+        if (messages)
+            Bar->setFormat(QStringLiteral("%1 / %2").arg(done).arg(total_));
+        else
+            Bar->setFormat(QStringLiteral("%p%"));
+        name = QStringLiteral("%1 %2 / %3 %4 (%5%)")
+                   .arg(what)
+                   .arg(done)
+                   .arg(total_)
+                   .arg(unit)
+                   .arg(steps / (kSteps / 100));
     }
-    const std::int64_t done = std::clamp<std::int64_t>(done_, 0, total_);
-    Bar->setRange(0, kSteps);
-    Bar->setValue(static_cast<int>(done * kSteps / total_));
-    if (unit_ == TUnit::Messages)
-        Bar->setFormat(QStringLiteral("%1 / %2").arg(done).arg(total_));
-    else
-        Bar->setFormat(QStringLiteral("%p%"));
+    if (Bar->accessibleName() != name)
+        Bar->setAccessibleName(name);
 }
 
 bool TWorkProgress::TakeCancelled() {

@@ -1,8 +1,11 @@
 # Package lists shared by run.sh and test.sh.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk libssl-dev ca-certificates)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl dpkg-dev
-               desktop-file-utils)
+# dpkg-dev makes the Debian package's dependencies; Qt's translations put its own buttons and
+# menus in Japanese.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk libssl-dev ca-certificates
+                dpkg-dev qt6-translations-l10n)
+# The tests' servers and checkers; the last five give the private AT-SPI session in which a
+# test reads the window as a screen reader does.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl desktop-file-utils
+               appstream xvfb dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-TEST_PACKAGES+=(appstream)
-BUILD_PACKAGES+=(dpkg-dev qt6-translations-l10n)

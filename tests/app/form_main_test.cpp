@@ -323,17 +323,22 @@ TEST_F(FormMainTest, TabOrderAccessibleNamesAndThePasswordField) {
             w = w->nextInFocusChain();
         while (!(w->focusPolicy() & Qt::TabFocus) || w->parentWidget() != form->centralWidget());
     }
-    const std::pair<QLineEdit*, const char*> names[] = {{form->edtHostname, "サーバー名"},
-                                                        {form->edtPort, "（ポート番号）"},
-                                                        {form->edtUserID, "ユーザーID"},
-                                                        {form->edtPassword, "パスワード"},
-                                                        {form->edtCurrentMsgNo, "表示・削除指定"},
-                                                        {form->edtDeleFrom, "一括削除指定"},
-                                                        {form->edtDeleTo, "から"},
-                                                        {form->edtFrom, "From:"},
-                                                        {form->edtSubject, "Subject:"}};
+    // Each field's accessible name says what it holds; the label beside it may not (the range's
+    // second field stands before "まで", after "から").
+    const std::pair<QLineEdit*, const char*> names[] = {
+        {form->edtHostname, "サーバー名"},
+        {form->edtPort, "ポート番号"},
+        {form->edtUserID, "ユーザーID"},
+        {form->edtPassword, "パスワード"},
+        {form->edtCurrentMsgNo, "表示・削除するメールの番号"},
+        {form->edtDeleFrom, "一括削除する範囲の最初のメールの番号"},
+        {form->edtDeleTo, "一括削除する範囲の最後のメールの番号"},
+        {form->edtFrom, "表示中のメールの差出人 (From)"},
+        {form->edtSubject, "表示中のメールの件名 (Subject)"}};
     for (const auto& [edit, name] : names)
         EXPECT_EQ(edit->accessibleName(), QString::fromUtf8(name));
+    EXPECT_EQ(form->labelDeleMsgs->buddy(), form->edtDeleFrom);
+    EXPECT_EQ(form->labelDeleTo->buddy(), form->edtDeleTo);
     EXPECT_EQ(form->btnLogin->accessibleDescription(),
               QStringLiteral("POPサーバーにログインします。"));
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -50,6 +51,7 @@ struct Sample {
     bool barShown, cancelShown;
     int value;
     QString text;
+    QString spoken; // the bar's accessible name
 };
 
 // Message 4 of `bursts` bursts of 40 lines, each burst after a pause of `pauseMs`, and its size.
@@ -119,7 +121,7 @@ TEST_F(WindowProgressTest, ASlowFetchShowsItsBytesAfterHalfASecondWhileTheWindow
     WhileRunning watch([&](qint64 ms) {
         samples.push_back({ms, form->Progress->Bar->isVisible(),
                            form->Progress->CancelButton->isVisible(), form->Progress->Bar->value(),
-                           form->Progress->Bar->text()});
+                           form->Progress->Bar->text(), form->Progress->Bar->accessibleName()});
         if (ms >= 700 && widthDuringFetch == 0) {
             form->resize(form->width() + 120, form->height());
             widthDuringFetch = -1;
@@ -149,6 +151,15 @@ TEST_F(WindowProgressTest, ASlowFetchShowsItsBytesAfterHalfASecondWhileTheWindow
         EXPECT_TRUE(s.cancelShown) << "at " << s.ms << " ms";
         EXPECT_GE(s.value, last) << "at " << s.ms << " ms";
         EXPECT_EQ(s.text, QString::number(s.value / 10) + QLatin1Char('%'));
+        // The bar's value counts steps of its own: a screen reader hears what is counted, in
+        // bytes against the size LIST gave, and how far.
+        const QStringList spoken = s.spoken.split(QLatin1Char(' '));
+        ASSERT_EQ(spoken.size(), 6) << s.spoken.toStdString();
+        EXPECT_EQ(spoken[0], QStringLiteral("メールの受信"));
+        const qint64 bytes = spoken[1].toLongLong();
+        EXPECT_EQ(bytes * 1000 / message.bytes, s.value) << s.spoken.toStdString();
+        EXPECT_EQ(spoken[2] + spoken[3] + spoken[4] + spoken[5],
+                  QStringLiteral("/%1バイト(%2%)").arg(message.bytes).arg(s.value / 10));
         distinct += s.value != last;
         last = s.value;
     }
@@ -208,15 +219,17 @@ TEST_F(WindowProgressTest, CancelStopsARangeOfSlowMarksWhereItStands) {
     form->edtDeleFrom->setText(QStringLiteral("1"));
     form->edtDeleTo->setText(QStringLiteral("7"));
 
-    QString shownText;
+    QString shownText, spoken;
     WhileRunning watch([&](qint64) {
         if (shownText.isEmpty() && form->Progress->CancelButton->isVisible()) {
             shownText = form->Progress->Bar->text();
+            spoken = form->Progress->Bar->accessibleName();
             form->Progress->CancelButton->click();
         }
     });
     form->btnDelete->click();
     EXPECT_EQ(shownText, QStringLiteral("2 / 7")) << "the message reached against the range";
+    EXPECT_EQ(spoken, QStringLiteral("DELEマーク 2 / 7 通 (28%)")) << "what a screen reader hears";
     EXPECT_EQ(form->StatusText(), kCancelled);
     EXPECT_EQ(EnabledMessageControls(*form), "");
     EXPECT_FALSE(form->Progress->CancelButton->isVisible());
