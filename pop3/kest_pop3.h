@@ -60,7 +60,8 @@ public:
 
     // Lists every message: LIST, then UIDL when offered and TOP n 0 for each listed message,
     // firing OnListedMessage and OnBatchProgress as each summary arrives. A refused TOP is handed
-    // on with its refusal and the list goes on. Raises EBatchBroken when the batch cannot end.
+    // on with its refusal and the list goes on. Raises EBatchBroken when the batch cannot end,
+    // and for what a handler raises, since replies are still under way.
     void FetchSummaries();
     // DELE for each number, in the order given; a refusal leaves that message unmarked and the
     // others go on. Fires OnMarkResult and OnBatchProgress per reply, returns every outcome.

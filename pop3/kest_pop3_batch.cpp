@@ -22,9 +22,9 @@ namespace {
 
 using TScan = TKestPOP3::TScan;
 
-// Unanswered command bytes at most. The server's receive buffer holds them all even while it
-// does not read, so a write never waits on a server that waits for us to read its replies
-// (RFC 2449, section 6.6: the client must not let the window block).
+// Unanswered command bytes at most. A pipelining server (RFC 2449, section 6.6) may stop reading
+// while it waits for us to read its replies; its receive buffer still holds this much, so our
+// write never waits on it and neither side blocks the other.
 constexpr std::size_t kMaxUnansweredBytes = 4096;
 
 // Lines of LIST and UIDL taken: a mailbox larger than this is refused, not allocated.
@@ -240,7 +240,7 @@ void TKestPOP3::FetchSummaries() {
                 });
             }
         } catch (const EExtraReplies& error) {
-            BreakBatch(error.Message, NumbersFrom(scans, 0));
+            BreakBatch(error.Message, listed ? NumbersFrom(scans, 0) : std::vector<std::int32_t>{});
         } catch (const Exception& error) {
             BreakBatch(error.Message,
                        listed ? NumbersFrom(scans, delivered) : std::vector<std::int32_t>{});
@@ -278,9 +278,9 @@ std::vector<TMarkResult> TKestPOP3::MarkDeletedBatch(const std::vector<std::int3
                     if (OnBatchProgress)
                         OnBatchProgress(this, static_cast<std::int32_t>(answered), total);
                 });
+        } catch (const EExtraReplies& error) {
+            BreakBatch(error.Message, MessageNos);
         } catch (const Exception& error) {
-            if (dynamic_cast<const EExtraReplies*>(&error))
-                answered = 0;
             std::vector<std::int32_t> unknown;
             for (std::size_t i = answered; i < results.size(); ++i)
                 unknown.push_back(results[i].MessageNo);
