@@ -169,6 +169,25 @@ TEST(KestPOP3Batch, WithPipeliningTheCommandsGoOutBeforeTheReplies) {
     ExpectScriptUsed(peer);
 }
 
+// A server that stops answering must not make the client write without end: the commands in
+// flight stay within a few KiB, which any socket buffer holds, so neither side blocks.
+TEST(KestPOP3Batch, UnansweredCommandsStayWithinABoundedWindow) {
+    constexpr int kCount = 3000;
+    std::vector<std::string> scans;
+    for (int n = 1; n <= kCount; ++n)
+        scans.push_back(std::to_string(n) + " 100");
+    FakePeer peer(CapaLogin({"PIPELINING"}, kCount) + ListAll(scans) +
+                  PeerScript{Pause(300), CloseConnection()});
+    BatchPOP3 pop(peer.Port());
+    pop.Connect();
+    const Broken broken = BrokenBy([&] { pop.FetchSummaries(); });
+    EXPECT_EQ(broken.unknown.size(), static_cast<std::size_t>(kCount));
+    const std::string& sent = peer.Unmatched();
+    EXPECT_TRUE(sent.starts_with("TOP 1 0\r\nTOP 2 0\r\n")) << sent.substr(0, 40);
+    EXPECT_GT(sent.size(), 1000u) << "pipelined";
+    EXPECT_LE(sent.size(), 4096u) << "bounded";
+}
+
 TEST(KestPOP3Batch, PipelinedMarksMatchRepliesInOrderAndABadCountDropsWithoutQuit) {
     const PeerScript deles = {C("DELE 4"), C("DELE 5"), C("DELE 6")};
     const struct {

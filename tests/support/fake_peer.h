@@ -44,6 +44,8 @@ public:
     quint16 Port() const { return server_.serverPort(); }
     // Every step was carried out and nothing was sent beyond what the script expects.
     bool ScriptUsed() const { return next_ == script_.size() && received_.empty(); }
+    // What the client sent that no step has matched yet.
+    const std::string& Unmatched() const { return received_; }
     // The first difference between what the client sent and the script; empty if none.
     const std::string& Failure() const { return failure_; }
     // Keeps the accepted connection from reading, so the client's sends back up.
