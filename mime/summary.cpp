@@ -18,11 +18,13 @@ void TakeSummaryLine(TSummary& summary, std::string_view line) {
     // Only the line end is cut (CR LF or a lone LF): a line ending in LF alone keeps its last
     // character.
     const std::string_view text = WithoutLineEnd(line);
-    // Subject and From keep the blank after the colon; the Message-ID drops it.
+    // Subject, From and Date keep the blank after the colon; the Message-ID drops it.
     if (line.starts_with("Subject:"))
         summary.Subject = TextFrom(text, 8);
     if (line.starts_with("From:"))
         summary.From = TextFrom(text, 5);
+    if (line.starts_with("Date:"))
+        summary.Date = TextFrom(text, 5);
     if (line.starts_with("Message-ID:"))
         summary.MessageId = TextFrom(text, 12, kMessageIdCap);
     summary.Header.Add(std::string(text));

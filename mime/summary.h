@@ -11,12 +11,13 @@ class TSummary {
 public:
     std::string Subject;
     std::string From;
+    std::string Date;
     std::int32_t Bytes = 0;
     std::string MessageId;
     TExStringList Header; // one entry per physical line, line ends removed
 };
 
 // Takes one header line of the response, line end included and byte-stuffing removed; the
-// caller stops at the closing "." line. Subject, From and Message-ID are matched as exact-case
-// prefixes of the physical line; every line goes to Header without its line end.
+// caller stops at the closing "." line. Subject, From, Date and Message-ID are matched as
+// exact-case prefixes of the physical line; every line goes to Header without its line end.
 void TakeSummaryLine(TSummary& summary, std::string_view line);

@@ -69,6 +69,7 @@ void TKestPOP3::Connect() {
 
     const bool wasBusy = FBusy;
     FBusy = true;
+    FCapabilities = {};
     bool loggedIn = false;
     // OnConnect runs on both ways out, after Busy is restored, and what it raises wins; so the
     // failure is held rather than left to a guard.
@@ -83,6 +84,8 @@ void TKestPOP3::Connect() {
                 RaiseReply(greeting);
             if (TLSMode != tmNever && Port != ImplicitTlsPort)
                 NegotiateStls();
+            else if (TLSMode != tmNever)
+                FCapabilities = ReadCapabilities();
             Login();
             loggedIn = true;
             const std::string reply = Transaction("STAT");

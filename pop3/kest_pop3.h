@@ -2,6 +2,8 @@
 // TKestPOP3: the POP3 client component. On top of the socket component it logs in with USER
 // and PASS, learns the message count with STAT, marks with DELE, withdraws marks with RSET,
 // ends with QUIT, and fetches a message's summary (TOP, LIST) or the whole message (RETR).
+// The batch operations list every message and mark many at once, pipelined (RFC 2449) when the
+// server offers it.
 // Every operation blocks the caller while the socket layer pumps the thread's messages; Busy
 // keeps the fetch and mark operations from starting inside one another.
 
@@ -12,18 +14,21 @@
 #include "mime/summary.h"
 #include "net/corlink.h"
 #include "platform/scope_exit.h"
+#include "pop3/capabilities.h"
+#include "pop3/message_batch.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // BytesRead: bytes of the response's lines read so far, as received (line ends and the dots of
 // byte-stuffing included, the closing "." line not), comparable to the size LIST gives.
 // When the login goes over TLS. The numbers are those the window stores as its "tls" setting.
 enum TTlsMode : std::int32_t {
-    tmNever = 0,       // the plain conversation as it always was (no CAPA)
+    tmNever = 0,       // the plain conversation as it always was (no CAPA, so no pipelining)
     tmWhenOffered = 1, // TLS on ImplicitTlsPort and wherever the server offers STLS
     tmRequired = 2,    // as tmWhenOffered; a server that offers no STLS ends the login before USER
 };
@@ -32,11 +37,13 @@ using TRetrieveProgressEvent = std::function<void(TObject* Sender, std::int64_t 
 
 class TKestPOP3 : public TCorlink, private TMessageParserHost {
 public:
+    struct TScan; // one line of LIST, with its UIDL id
     explicit TKestPOP3(TObject* AOwner);
     ~TKestPOP3() override;
 
-    // Greeting, USER, PASS, STAT; unless TLSMode is tmNever, TLS first on ImplicitTlsPort, else
-    // STLS after the greeting when the server offers it (RFC 2595). Fires OnConnect once USER and
+    // Greeting, USER, PASS, STAT; unless TLSMode is tmNever, CAPA after the greeting, and TLS
+    // first on ImplicitTlsPort, else STLS when the server offers it (RFC 2595) and CAPA again
+    // inside it. Fires OnConnect once USER and
     // PASS were accepted, also when STAT then fails. Any failure after the connection stood sends
     // QUIT and closes it.
     void Connect() override;
@@ -53,6 +60,16 @@ public:
     void ResetMarks();
     void FetchSummary(std::int32_t MessageNo);
     void FetchMessage(std::int32_t MessageNo);
+
+    // Lists every message: LIST, then UIDL when offered and TOP n 0 for each listed message,
+    // firing OnListedMessage and OnBatchProgress as each summary arrives. A refused TOP is handed
+    // on with its refusal and the list goes on. Raises EBatchBroken when the batch cannot end,
+    // and for what a handler raises, since replies are still under way.
+    void FetchSummaries();
+    // DELE for each number, in the order given; a refusal leaves that message unmarked and the
+    // others go on. Fires OnMarkResult and OnBatchProgress per reply, returns every outcome.
+    // Raises EBatchBroken when the batch cannot end.
+    std::vector<TMarkResult> MarkDeletedBatch(const std::vector<std::int32_t>& MessageNos);
 
     static bool IsOkReply(std::string_view Reply);
     static bool IsErrReply(std::string_view Reply);
@@ -86,11 +103,17 @@ public:
     TRetrieveProgressEvent OnRetrieveProgress;
     static constexpr std::chrono::milliseconds ProgressInterval{100};
     std::int32_t BytesTotal() const { return 0; }
+    TListedMessageEvent OnListedMessage;
+    TMarkResultEvent OnMarkResult;
+    TBatchProgressEvent OnBatchProgress;
 
     std::int32_t MessageCount() const { return FMessageCount; }
     const TSummary& Summary() const { return FSummary; }
     const TMailMessage& CurrentMessage() const { return FCurrentMessage; }
     bool Busy() const { return FBusy; }
+    // What the server's CAPA said at the login (inside TLS when it came to that); nothing
+    // without CAPA, as with tmNever.
+    const TCapabilities& Capabilities() const { return FCapabilities; }
 
     TKestUUProcessor UUProcessor;
 
@@ -99,8 +122,23 @@ private:
     // CAPA, then STLS and the handshake when offered, then CAPA again (its answer before the
     // handshake may have been forged).
     void NegotiateStls();
-    // Sends CAPA and reads the whole list; whether it holds STLS.
-    bool OffersStls();
+    // Sends CAPA and reads the whole list.
+    TCapabilities ReadCapabilities();
+    // Sends Count commands in order and reads their replies in the same order: Answer(i) reads
+    // the whole reply to CommandOf(i). Pipelined within a bounded window when the server offers
+    // it, else one command per reply. Every reply must fit a command.
+    void Pipeline(std::size_t Count, const std::function<std::string(std::size_t)>& CommandOf,
+                  const std::function<void(std::size_t)>& Answer);
+    // A batch's status line: "+OK" or "-ERR" first, anything else is a fault.
+    std::string ReadBatchStatus();
+    // Reads a multi-line response's lines after "+OK" into Take, at most MaxLines of them.
+    void ReadListLines(std::size_t MaxLines, const std::function<void(std::string_view)>& Take);
+    // LIST's answer into Scans, or the server's refusal of it.
+    std::string ReadScanListing(std::vector<TScan>& Scans);
+    // The reply to TOP n 0 for the message of Scan, refused or not.
+    TListedMessage ReadListedMessage(const TScan& Scan);
+    // Drops the connection without QUIT and raises EBatchBroken.
+    [[noreturn]] void BreakBatch(const std::string& Text, std::vector<std::int32_t> Unknown);
     // The next line of a multi-line response as the message holds it, or nothing at its end;
     // it stays valid until the next read.
     std::optional<std::string_view> ReadResponseLine();
@@ -150,6 +188,7 @@ private:
     TMessageParser FParser;
     bool FBusy = false;
     std::int32_t FMessageCount = 0;
+    TCapabilities FCapabilities;
     // Bytes of the current multi-line response read so far, as received.
     std::int64_t FResponseBytes = 0;
 };

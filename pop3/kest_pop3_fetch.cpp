@@ -17,10 +17,6 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// A summary is a quick look at a header. A server that sends more than this is not sending a
-// header but sending without end, and the time-out would never stop it.
-constexpr std::size_t kMaxSummaryHeader = 1 << 20;
-
 // Bytes of a response between two looks at the clock for a progress report.
 constexpr std::int64_t kProgressBlock = 64 * 1024;
 
@@ -48,6 +44,7 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         FSummary.Header.Clear();
         FSummary.Subject.clear();
         FSummary.From.clear();
+        FSummary.Date.clear();
         FSummary.MessageId.clear();
         std::size_t headerBytes = 0;
         while (const std::optional<std::string_view> line = ReadResponseLine()) {

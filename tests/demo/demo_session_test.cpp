@@ -75,4 +75,37 @@ TEST_F(DemoSessionTest, CommitDeletesOnlyTheMarkedMessages) {
     pop3.Abort();
 }
 
+// The list a window fills: every sample with its id, size and header fields, then a batch mark
+// that only a commit carries out.
+TEST_F(DemoSessionTest, TheBatchListsTheSamplesAndTheBatchMarkIsCommitted) {
+    const std::vector<std::string> before = server.Messages();
+    pop3.TLSMode = tmWhenOffered; // CAPA: the demo server offers PIPELINING and UIDL
+    pop3.Connect();
+    EXPECT_TRUE(pop3.Capabilities().Pipelining);
+    std::vector<TListedMessage> listed;
+    pop3.OnListedMessage = [&](TObject*, const TListedMessage& message) {
+        listed.push_back(message);
+    };
+    pop3.FetchSummaries();
+    ASSERT_EQ(listed.size(), before.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE("message " + std::to_string(i + 1));
+        EXPECT_EQ(listed[i].Number, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(listed[i].Bytes, static_cast<std::int64_t>(before[i].size()));
+        EXPECT_EQ(listed[i].UniqueId, "demo-" + std::to_string(i + 1));
+        EXPECT_FALSE(listed[i].Summary.From.empty());
+        EXPECT_FALSE(listed[i].Summary.Date.empty());
+    }
+    EXPECT_EQ(listed[0].Summary.Subject, " Welcome to the demo mailbox");
+    const std::vector<TMarkResult> marks = pop3.MarkDeletedBatch({3, 7, 13});
+    EXPECT_EQ(marks[0].Outcome, TMarkOutcome::Marked);
+    EXPECT_EQ(marks[1].Outcome, TMarkOutcome::Marked);
+    EXPECT_EQ(marks[2], (TMarkResult{13, TMarkOutcome::Refused, "-ERR no such message"}));
+    pop3.Disconnect();
+    std::vector<std::string> expected = before;
+    expected.erase(expected.begin() + 6);
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(server.Messages(), expected);
+}
+
 } // namespace

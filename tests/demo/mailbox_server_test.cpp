@@ -138,7 +138,8 @@ TEST_F(MailboxServerTest, CommandsOnMarkedOrUnknownMessagesAreRefused) {
         {"a number is decimal digits", "DELE two"},
         {"a sign is no digit", "DELE -1"},
         {"DELE wants a number", "DELE"},
-        {"an unknown command", "UIDL"},
+        {"an unknown command", "XTND XMIT"},
+        {"a marked message has no unique id", "UIDL 2"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.proves);
@@ -147,6 +148,39 @@ TEST_F(MailboxServerTest, CommandsOnMarkedOrUnknownMessagesAreRefused) {
     EXPECT_EQ(client->Command("STAT"),
               "+OK 3 " + std::to_string(First.size() + Third.size() + Fourth.size()) + "\r\n")
         << "only message 2 is marked";
+}
+
+TEST_F(MailboxServerTest, CapaOffersPipeliningAndUniqueIdsOutliveTheSession) {
+    Pop3Client client(server.Port());
+    EXPECT_EQ(client.MultiLine("CAPA"),
+              "+OK capability list follows\r\nUSER\r\nTOP\r\nUIDL\r\nPIPELINING\r\n.\r\n")
+        << "before the login too (RFC 2449)";
+    client.Drop();
+    ASSERT_TRUE(PumpUntil([&] { return !server.SessionOpen(); }));
+    auto first = LoggedIn();
+    const std::string ids = first->MultiLine("UIDL");
+    EXPECT_EQ(ids, "+OK\r\n1 demo-1\r\n2 demo-2\r\n3 demo-3\r\n4 demo-4\r\n.\r\n");
+    EXPECT_EQ(first->Command("UIDL 3"), "+OK 3 demo-3\r\n");
+    EXPECT_EQ(Status(first->Command("DELE 1")), "+OK");
+    EXPECT_EQ(first->MultiLine("UIDL"), "+OK\r\n2 demo-2\r\n3 demo-3\r\n4 demo-4\r\n.\r\n");
+    EXPECT_EQ(Status(first->Command("QUIT")), "+OK");
+    EXPECT_TRUE(first->WaitClosed());
+    EXPECT_EQ(LoggedIn()->Command("UIDL 1"), "+OK 1 demo-2\r\n")
+        << "the message keeps its id under its new number";
+}
+
+// RFC 2449 §6.6: commands sent together are answered one after another, in order.
+TEST_F(MailboxServerTest, CommandsArrivingTogetherAreAnsweredInOrder) {
+    auto client = LoggedIn();
+    client->Send("DELE 2\r\nTOP 1 0\r\nDELE 2\r\nLIST\r\nUIDL 4\r\nSTAT\r\n");
+    EXPECT_EQ(Status(client->Reply()), "+OK");
+    EXPECT_EQ(client->MultiLineReply(), "+OK\r\nFrom: a@example.jp\r\nSubject: one\r\n\r\n.\r\n");
+    EXPECT_EQ(client->Reply(), "-ERR message 2 already deleted\r\n");
+    EXPECT_EQ(client->MultiLineReply(), "+OK 3 messages\r\n1 " + Size(First) + "\r\n3 " +
+                                            Size(Third) + "\r\n4 " + Size(Fourth) + "\r\n.\r\n");
+    EXPECT_EQ(client->Reply(), "+OK 4 demo-4\r\n");
+    EXPECT_EQ(client->Reply(),
+              "+OK 3 " + std::to_string(First.size() + Third.size() + Fourth.size()) + "\r\n");
 }
 
 TEST_F(MailboxServerTest, AnOverLongLineEndsTheSessionWithoutRemovingAnything) {

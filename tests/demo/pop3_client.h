@@ -26,6 +26,12 @@ public:
     // terminating ".", byte-stuffing and all. A refusal is one line.
     std::string MultiLine(const std::string& line) {
         Send(line + "\r\n");
+        return MultiLineReply();
+    }
+    // The next one-line reply, for commands sent together with Send.
+    std::string Reply() { return ReadUntil("\r\n"); }
+    // The next reply that is multi-line when it succeeds.
+    std::string MultiLineReply() {
         std::string reply = ReadUntil("\r\n");
         if (reply.starts_with("+OK"))
             reply += Read([](const std::string& pending) -> std::size_t {

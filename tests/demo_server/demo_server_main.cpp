@@ -1,13 +1,22 @@
 // pelmora-demo-server <mailbox folder>: serves the folder's messages over POP3 on a free
 // 127.0.0.1 port until it is killed. Each start reads the folder afresh, so what a demo deletes is
-// gone from this run only. Prints the port alone on the first line of its output, for run.sh.
+// gone from this run only. The samples are copied until there are a couple of hundred messages,
+// so the message list has something to show. Prints the port alone on the first line of its output,
+// for run.sh.
 
 #include "tests/demo_server/mailbox_folder.h"
+#include "tests/demo_server/multiplied_mailbox.h"
 #include "tests/demo_server/pop3_mailbox_server.h"
 
 #include <QCoreApplication>
 #include <exception>
 #include <iostream>
+
+namespace {
+
+constexpr std::size_t kDemoMessages = 240;
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -17,7 +26,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> messages;
     try {
-        messages = LoadMailboxFolder(argv[1]);
+        messages = Multiplied(LoadMailboxFolder(argv[1]), kDemoMessages);
     } catch (const std::exception& error) {
         std::cerr << "pelmora-demo-server: " << error.what() << "\n";
         return 1;

@@ -64,6 +64,8 @@ Pop3MailboxServer::Pop3MailboxServer(std::string user, std::string password,
     : user_(std::move(user))
     , password_(std::move(password))
     , messages_(std::move(messages)) {
+    for (std::size_t i = 0; i < messages_.size(); ++i)
+        ids_.push_back("demo-" + std::to_string(i + 1));
     QObject::connect(&server_, &QTcpServer::newConnection, [this] { Accept(); });
 }
 
@@ -142,6 +144,8 @@ void Pop3MailboxServer::Authorize(const std::string& verb, const std::string& ar
     } else if (verb == "QUIT") {
         Reply("+OK bye");
         EndSession();
+    } else if (verb == "CAPA") {
+        Capabilities();
     } else {
         Reply("-ERR log in first");
     }
@@ -152,6 +156,10 @@ void Pop3MailboxServer::Transact(const std::string& verb, const std::string& arg
         Stat();
     else if (verb == "LIST")
         List(argument);
+    else if (verb == "UIDL")
+        UniqueIds(argument);
+    else if (verb == "CAPA")
+        Capabilities();
     else if (verb == "TOP")
         Top(argument);
     else if (verb == "RETR")
@@ -184,6 +192,24 @@ void Pop3MailboxServer::List(const std::string& argument) {
         if (!marked_[i])
             listing += std::to_string(i + 1) + " " + std::to_string(messages_[i].size()) + "\r\n";
     ReplyMultiLine("+OK " + std::to_string(LiveCount()) + " messages", listing);
+}
+
+// RFC 2449 §5, in both states.
+void Pop3MailboxServer::Capabilities() {
+    ReplyMultiLine("+OK capability list follows", "USER\r\nTOP\r\nUIDL\r\nPIPELINING\r\n");
+}
+
+void Pop3MailboxServer::UniqueIds(const std::string& argument) {
+    if (!argument.empty()) {
+        if (const auto index = LiveMessage(argument))
+            Reply("+OK " + std::to_string(*index + 1) + " " + ids_[*index]);
+        return;
+    }
+    std::string listing;
+    for (std::size_t i = 0; i < messages_.size(); ++i)
+        if (!marked_[i])
+            listing += std::to_string(i + 1) + " " + ids_[i] + "\r\n";
+    ReplyMultiLine("+OK", listing);
 }
 
 void Pop3MailboxServer::Top(const std::string& argument) {
@@ -220,10 +246,14 @@ void Pop3MailboxServer::Reset() {
 // from 1 again.
 void Pop3MailboxServer::Quit() {
     std::vector<std::string> kept;
+    std::vector<std::string> keptIds;
     for (std::size_t i = 0; i < messages_.size(); ++i)
-        if (!marked_[i])
+        if (!marked_[i]) {
             kept.push_back(std::move(messages_[i]));
+            keptIds.push_back(std::move(ids_[i]));
+        }
     messages_ = std::move(kept);
+    ids_ = std::move(keptIds);
     Reply("+OK bye, " + std::to_string(messages_.size()) + " messages left");
     EndSession();
 }

@@ -2,7 +2,8 @@
 // A POP3 server with the semantics of RFC 1939, on 127.0.0.1 and on the thread's event loop: one
 // user, one mailbox held in memory, one session at a time. DELE only marks a message, RSET
 // withdraws the marks, and only QUIT carries them out (the UPDATE state); a session that ends any
-// other way removes nothing. Tests use it where a script cannot show what a command did to the
+// other way removes nothing. It offers CAPA, UIDL and PIPELINING (RFC 2449): commands that arrive
+// together are answered in order. Tests use it where a script cannot show what a command did to the
 // mailbox; pelmora-demo-server serves the demo mailbox with it.
 
 #include <QTcpServer>
@@ -37,7 +38,9 @@ private:
     void Authorize(const std::string& verb, const std::string& argument);
     void Transact(const std::string& verb, const std::string& argument);
     void Stat();
+    void Capabilities();
     void List(const std::string& argument);
+    void UniqueIds(const std::string& argument);
     void Top(const std::string& argument);
     void Retrieve(const std::string& argument);
     void Delete(const std::string& argument);
@@ -57,6 +60,8 @@ private:
     const std::string user_;
     const std::string password_;
     std::vector<std::string> messages_;
+    // Each message's unique id (RFC 1939 §7), kept from session to session.
+    std::vector<std::string> ids_;
     QTcpServer server_;
     // Receives the connections' signals; destroyed before the server deletes its connections,
     // so none of them reaches this object while it goes.

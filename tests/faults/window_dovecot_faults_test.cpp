@@ -5,8 +5,8 @@
 // a QUIT after the fault would delete the marks made before it.
 
 #include "tests/faults/broken_session.h"
-#include "tests/faults/fault_relay.h"
 #include "tests/support/dovecot_test.h"
+#include "tests/support/fault_relay.h"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The POP3 client played a fuzzed server script over loopback: the input is everything the
 // server sends, after which it closes its side. The client logs in, fetches a summary and a
-// whole message (extracting parts into a temporary folder), marks, withdraws the marks and
-// logs out; every step may fail, none may crash, and none may wait, since the server's close
-// always arrives.
+// whole message (extracting parts into a temporary folder), marks, withdraws the marks, lists
+// every message and marks two in a batch, and logs out; every step may fail, none may crash,
+// and none may wait, since the server's close always arrives.
 
 #include "platform/runtime.h"
 #include "pop3/kest_pop3.h"
@@ -132,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Try([&] { client.FetchMessage(1); });
             Try([&] { client.MarkDeleted(1); });
             Try([&] { client.ResetMarks(); });
+            Try([&] { client.FetchSummaries(); });
+            Try([&] { client.MarkDeletedBatch({1, 2}); });
             Try([&] { client.Disconnect(); });
         }
         client.Abort();

@@ -35,6 +35,10 @@ PeerStep StartTls(const std::string& certificateFile, const std::string& keyFile
     return {PeerStep::StartTls, certificateFile, 0, keyFile};
 }
 
+PeerStep Quiet() {
+    return {PeerStep::Quiet, {}};
+}
+
 PeerScript operator+(PeerScript first, const PeerScript& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -106,6 +110,12 @@ void FakePeer::Run() {
             socket_->setLocalCertificate(QSslCertificate(FileBytes(step.bytes)));
             socket_->setPrivateKey(QSslKey(FileBytes(step.key), QSsl::Ec));
             socket_->startServerEncryption();
+            break;
+        case PeerStep::Quiet:
+            if (!received_.empty()) {
+                failure_ = "'" + received_ + "' came before the reply it should wait for";
+                return;
+            }
             break;
         }
         ++next_;

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct PeerStep {
-    enum Kind { Send, Expect, Pause, Close, StartTls };
+    enum Kind { Send, Expect, Pause, Close, StartTls, Quiet };
     Kind kind;
     std::string bytes;    // Send, Expect; StartTls: the certificate's PEM file
     int milliseconds = 0; // Pause
@@ -31,6 +31,9 @@ PeerStep Pause(int milliseconds);
 PeerStep CloseConnection();
 // The server side of a TLS handshake; later steps send and expect through the session.
 PeerStep StartTls(const std::string& certificateFile, const std::string& keyFile);
+// The client has sent nothing beyond what the script expected so far: after a Pause, it shows
+// a command that went out before the reply to the one before it.
+PeerStep Quiet();
 
 PeerScript operator+(PeerScript first, const PeerScript& second);
 
@@ -41,6 +44,8 @@ public:
     quint16 Port() const { return server_.serverPort(); }
     // Every step was carried out and nothing was sent beyond what the script expects.
     bool ScriptUsed() const { return next_ == script_.size() && received_.empty(); }
+    // What the client sent that no step has matched yet.
+    const std::string& Unmatched() const { return received_; }
     // The first difference between what the client sent and the script; empty if none.
     const std::string& Failure() const { return failure_; }
     // Keeps the accepted connection from reading, so the client's sends back up.

@@ -1,4 +1,4 @@
-#include "tests/faults/fault_relay.h"
+#include "tests/support/fault_relay.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
