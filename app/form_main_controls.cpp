@@ -151,7 +151,7 @@ void TFormMain::CreateControls() {
                              QStringLiteral("次のメールを表示します。"), {288, 160, 41, 25});
     btnDeleteIt =
         MakeButton(c, anchors, "btnDeleteIt", QStringLiteral("一通削除"),
-                   QStringLiteral("指定したメールにDELEマークをつけます。"), {336, 160, 65, 25});
+                   QStringLiteral("指定したメールを削除指定します。"), {336, 160, 65, 25});
     // "一括削除指定 [first] から [last] まで": each field says which end of the range it holds.
     edtDeleFrom = MakeEdit(c, anchors, "edtDeleFrom", labelDeleMsgs,
                            QStringLiteral("一括削除する範囲の最初のメールの番号"),
@@ -160,13 +160,13 @@ void TFormMain::CreateControls() {
                          QStringLiteral("一括削除する範囲の最後のメールの番号"),
                          QStringLiteral("0"), {240, 192, 57, 21});
     btnDelete = MakeButton(c, anchors, "btnDelete", QStringLiteral("一括削除"),
-                           QStringLiteral("指定した範囲のメールにDELEマークをつけます。"),
+                           QStringLiteral("指定した範囲のメールを削除指定します。"),
                            {336, 192, 65, 25});
     btnUndelete = MakeButton(c, anchors, "btnUndelete", QStringLiteral("削除指定取消(R)"),
-                             QStringLiteral("DELEマークをすべて解除します。"), {440, 128, 129, 25});
+                             QStringLiteral("削除指定をすべて取り消します。"), {440, 128, 129, 25});
     btnCommit =
         MakeButton(c, anchors, "btnCommit", QStringLiteral("削除実行(&C)"),
-                   QStringLiteral("DELEマークをつけたメールを削除します。"), {440, 160, 129, 25});
+                   QStringLiteral("削除指定したメールを削除します。"), {440, 160, 129, 25});
     btnLogout =
         MakeButton(c, anchors, "btnLogout", QStringLiteral("ログアウト(&O)"),
                    QStringLiteral("POPサーバーからログアウトします。"), {440, 192, 129, 25});

@@ -83,7 +83,7 @@ void TFormMain::CheckResetSupport() {
     }
     // The reply to RSET reached the status bar as a status report.
     if (StatusText().find("-ERR") != std::string::npos) {
-        SetStatusText(ShiftJis(u8"このサーバーでは削除取消機能（Resetコマンド）は使えません"));
+        SetStatusText(ShiftJis(u8"このサーバーでは削除指定の取消（RSETコマンド）は使えません"));
         btnUndelete->setEnabled(false);
     } else {
         btnUndelete->setEnabled(true);

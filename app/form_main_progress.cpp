@@ -17,5 +17,5 @@ void TFormMain::ReportCancel() {
     if (!KestPOP3.IsConnected())
         SetLoggedOutControls();
     SetStatusText(
-        ShiftJis(u8"操作を中止し、接続を切りました。このログインのDELEマークは実行されません。"));
+        ShiftJis(u8"操作を中止し、接続を切りました。このログインの削除指定は実行されません。"));
 }

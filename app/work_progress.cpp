@@ -30,7 +30,7 @@ TWorkProgress::TWorkProgress(QStatusBar* statusBar, std::function<void()> cancel
     Bar->setAccessibleDescription(QStringLiteral("実行中の処理の進行状況"));
     CancelButton->setObjectName(QStringLiteral("btnCancelWork"));
     const QString cancelTip = QStringLiteral(
-        "実行中の処理を中止し、接続を切ります。このログインのDELEマークは実行されません。(Esc)");
+        "実行中の処理を中止し、接続を切ります。このログインの削除指定は実行されません。(Esc)");
     CancelButton->setToolTip(cancelTip);
     CancelButton->setAccessibleDescription(cancelTip);
     CancelButton->setFixedHeight(statusBar->height() - 2);
@@ -105,7 +105,7 @@ void TWorkProgress::SetDone(std::int64_t done) {
 // name says what is counted and how far, in the operation's own unit.
 void TWorkProgress::UpdateBar() {
     const bool messages = unit_ == TUnit::Messages;
-    const QString what = messages ? QStringLiteral("DELEマーク") : QStringLiteral("メールの受信");
+    const QString what = messages ? QStringLiteral("削除指定") : QStringLiteral("メールの受信");
     const QString unit = messages ? QStringLiteral("通") : QStringLiteral("バイト");
     QString name;
     if (total_ <= 0) {

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(WindowLoginTest, LoginShowsTheCountTheMiddleMessageAndTheResetCheck) {
     const std::string noReset =
-        ShiftJis(u8"このサーバーでは削除取消機能（Resetコマンド）は使えません");
+        ShiftJis(u8"このサーバーでは削除指定の取消（RSETコマンド）は使えません");
     const std::string messageControls = kAllMessageControls;
     struct Case {
         const char* name;

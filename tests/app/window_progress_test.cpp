@@ -28,7 +28,7 @@ namespace {
 constexpr qint64 kShowDelayMs = TWorkProgress::ShowDelay.count() - 20;
 
 const std::string kCancelled =
-    ShiftJis(u8"操作を中止し、接続を切りました。このログインのDELEマークは実行されません。");
+    ShiftJis(u8"操作を中止し、接続を切りました。このログインの削除指定は実行されません。");
 
 // Looks at the window on every pass of the event loop while a command runs: its waits pump.
 class WhileRunning {
@@ -229,7 +229,7 @@ TEST_F(WindowProgressTest, CancelStopsARangeOfSlowMarksWhereItStands) {
     });
     form->btnDelete->click();
     EXPECT_EQ(shownText, QStringLiteral("2 / 7")) << "the message reached against the range";
-    EXPECT_EQ(spoken, QStringLiteral("DELEマーク 2 / 7 通 (28%)")) << "what a screen reader hears";
+    EXPECT_EQ(spoken, QStringLiteral("削除指定 2 / 7 通 (28%)")) << "what a screen reader hears";
     EXPECT_EQ(form->StatusText(), kCancelled);
     EXPECT_EQ(EnabledMessageControls(*form), "");
     EXPECT_FALSE(form->Progress->CancelButton->isVisible());
