@@ -1,5 +1,6 @@
 // Login and logout, and the window's answers to the POP3 component's events.
 
+#include "app/attachment_folder.h"
 #include "app/display_codec.h"
 #include "app/form_main.h"
 #include "platform/runtime.h"
@@ -12,8 +13,7 @@
 #include <exception>
 
 void TFormMain::btnLoginClick() {
-    // ".\" of the original platform: extracted parts go to the current folder.
-    KestPOP3.SetAttachFilePath("./");
+    KestPOP3.SetAttachFilePath(AttachmentFolder());
     KestPOP3.DeleteOnRead = false;
     KestPOP3.ReportLevel = StatusReportLevel;
     KestPOP3.TimeOut = ServerTimeOut;

@@ -118,8 +118,10 @@ TEST_F(WindowViewingTest, ANumberThatDoesNotParseIsReportedAndNothingIsSent) {
     EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure();
 }
 
-// In the body view the parts after the first are written into the current folder.
-TEST_F(WindowViewingTest, TheBodyViewExtractsAttachmentsIntoTheCurrentFolder) {
+// In the body view the parts after the first are written into the current folder; started
+// from the desktop menu, whose current folder is the home folder, into a folder of their own
+// under the download folder, whose name may be Japanese.
+TEST_F(WindowViewingTest, TheBodyViewExtractsAttachmentsWhereTheUserExpectsThem) {
     const PeerScript retrieve = {C("RETR 1"),
                                  S("+OK"),
                                  S("From: a@example.com"),
@@ -140,18 +142,40 @@ TEST_F(WindowViewingTest, TheBodyViewExtractsAttachmentsIntoTheCurrentFolder) {
                                  S("--XYZ--"),
                                  S(".")};
     const PeerScript login = WindowLogin(1);
-    // The summary of the login, then the whole message, then the reset check.
-    FakePeer peer(PeerScript(login.begin(), login.end() - 2) + retrieve + Rset());
-    auto form = session.Open(peer.Port(), "viewtype=dword:1\n");
-    form->btnLogin->click();
-    EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure();
-    EXPECT_EQ(form->edtSubject->text().trimmed(), QStringLiteral("with attachment"));
-    const QString memo = form->Memo1->toPlainText();
-    EXPECT_TRUE(memo.startsWith(QStringLiteral("see the note\n"))) << memo.toStdString();
-    EXPECT_TRUE(memo.contains(QStringLiteral("File \"note.txt\" extracted"))) << memo.toStdString();
-    QFile note(QDir::current().filePath(QStringLiteral("note.txt")));
-    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-    EXPECT_EQ(note.readAll(), QByteArray("hello\n"));
+    const QString current = QDir::currentPath();
+    const QByteArray home = qgetenv("HOME");
+    const struct {
+        const char* name;
+        QString home;
+        QString folder; // where note.txt must land
+    } cases[] = {
+        {"started from a shell: the current folder", QDir::tempPath(), current},
+        {"started in the home folder: the download folder's own folder", current,
+         current + QStringLiteral("/ダウンロード/Pelmora")},
+    };
+    // The desktop's name for the download folder, as a Japanese session writes it.
+    QFile userDirs(QString::fromStdString((session.home.Root() / "user-dirs.dirs").string()));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOWNLOAD_DIR=\"$HOME/\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3"
+                   "\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89\"\n");
+    userDirs.close();
+    for (const auto& c : cases) {
+        qputenv("HOME", c.home.toLocal8Bit());
+        // The summary of the login, then the whole message, then the reset check.
+        FakePeer peer(PeerScript(login.begin(), login.end() - 2) + retrieve + Rset());
+        auto form = session.Open(peer.Port(), "viewtype=dword:1\n");
+        form->btnLogin->click();
+        EXPECT_TRUE(peer.ScriptUsed()) << c.name << ": " << peer.Failure();
+        EXPECT_EQ(form->edtSubject->text().trimmed(), QStringLiteral("with attachment")) << c.name;
+        const QString memo = form->Memo1->toPlainText();
+        EXPECT_TRUE(memo.startsWith(QStringLiteral("see the note\n"))) << c.name;
+        EXPECT_TRUE(memo.contains(QStringLiteral("File \"note.txt\" extracted"))) << c.name;
+        QFile note(QDir(c.folder).filePath(QStringLiteral("note.txt")));
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(note.readAll(), QByteArray("hello\n")) << c.name;
+        note.remove();
+    }
+    qputenv("HOME", home);
 }
 
 TEST_F(WindowViewingTest, AViewOptionWhileLoggedOutShowsNotExist) {
