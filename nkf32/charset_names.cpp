@@ -95,7 +95,7 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
             decodings.push_back(Read(alias.superset));
         return decodings;
     }
-    return {{name, false}};
+    return {{name, false, true}};
 }
 
 std::vector<Decoding> DecodingsOf(Encoding encoding) {

@@ -11,6 +11,9 @@
 struct Decoding {
     std::string iconvName;
     bool fromJis = false;
+    // A charset named by the mail and passed to iconv as it is: some of glibc's readers (UCS-4,
+    // for one) give code points beyond Unicode, which UTF-8 must not carry.
+    bool unchecked = false;
 
     bool operator==(const Decoding&) const = default;
 };

@@ -93,6 +93,9 @@ TEST(Utf8Body, TheCharsetDecidesAndDetectionOnlyMendsAMissingOrWrongOne) {
          text.substr(0, text.size() - 3) + Utf8(u8"\uFFFD")},
         {"broken 7-bit JIS", "ISO-2022-JP", "a\x1b$B\x30", Utf8(u8"a\uFFFD")},
         {"a zero byte passes", "UTF-8", std::string("a\0b", 3), std::string("a\0b", 3)},
+        // glibc reads this old form as a character beyond Unicode; UTF-8 must not carry it.
+        {"six-byte form of old", "UTF-8", "\xFD\xA0\xA0\xA0\xA0\xA0",
+         Utf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
         {"ISO-2022-JP with NEC circled digits", "ISO-2022-JP", "\x1b$B-!-\"\x1b(B", Utf8(u8"①②")},
         {"ISO-2022-JP with half-width katakana", "ISO-2022-JP", "\x1b(I1\x1b(B", Utf8(u8"ｱ")},
         {"empty", "UTF-8", "", ""},
