@@ -86,10 +86,10 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
     for (const auto& alias : kAliases) {
         if (alias.name != name)
             continue;
-        // glibc's ISO-2022-JP reader lets unknown escapes through as text and refuses the NEC
-        // rows; the text shifted into EUC-JP is read exactly (jis_to_euc.h).
+        // glibc's ISO-2022-JP reader where it may read the text; where it fails (the NEC rows),
+        // the text shifted into EUC-JP (jis_to_euc.h).
         if (alias.primary == kJis)
-            return {{"EUC-JP", true}, {"EUC-JP-MS", true}};
+            return {{"ISO-2022-JP", false, false, true}, {"EUC-JP", true}, {"EUC-JP-MS", true}};
         std::vector<Decoding> decodings = {Read(alias.primary)};
         if (!alias.superset.empty())
             decodings.push_back(Read(alias.superset));

@@ -159,7 +159,7 @@ void AppendBestReading(std::string_view text, std::vector<Decoding> readings, Mo
         if (i == readings.size())
             break;
         const iconv_t decoder = DecoderOf(readings[i].iconvName);
-        if (decoder == None())
+        if (decoder == None() || (readings[i].plainJisOnly && !PlainJis(text)))
             continue;
         out.Rewind(start);
         const std::size_t invalid = Append(text, readings[i], decoder, out);

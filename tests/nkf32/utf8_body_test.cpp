@@ -98,6 +98,10 @@ TEST(Utf8Body, TheCharsetDecidesAndDetectionOnlyMendsAMissingOrWrongOne) {
          Utf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
         {"ISO-2022-JP with NEC circled digits", "ISO-2022-JP", "\x1b$B-!-\"\x1b(B", Utf8(u8"①②")},
         {"ISO-2022-JP with half-width katakana", "ISO-2022-JP", "\x1b(I1\x1b(B", Utf8(u8"ｱ")},
+        {"ISO-2022-JP line missing its shift back", "ISO-2022-JP", "\x1b$B$\"\r\nabc",
+         Utf8(u8"あ\r\nabc")},
+        {"ISO-2022-JP returning by ESC ( J", "ISO-2022-JP", "\x1b$B$\"\x1b(J\\~", Utf8(u8"あ\\~")},
+        {"ISO-2022-JP with an unknown escape", "ISO-2022-JP", "a\x1b$Zb", Utf8(u8"a\uFFFD$Zb")},
         {"empty", "UTF-8", "", ""},
     };
     for (const auto& c : cases)
