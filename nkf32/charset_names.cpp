@@ -79,6 +79,9 @@ Decoding Read(std::string_view name) {
 } // namespace
 
 std::vector<Decoding> DecodingsOf(std::string_view charset) {
+    // A parameter value may come as a quoted string (RFC 2045).
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+        charset = charset.substr(1, charset.size() - 2);
     charset = charset.substr(0, charset.find('*'));
     const std::string name = Lower(charset);
     if (name.empty() || !std::all_of(name.begin(), name.end(), NameCharacter))

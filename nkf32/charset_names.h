@@ -24,7 +24,8 @@ struct Decoding {
 // The readings of a named charset, best first: the charset itself, then the superset that
 // mailers put under its name (the NEC and IBM rows in ISO-2022-JP and EUC-JP, GB18030 under GB2312
 // and GBK, HKSCS under Big5). Shift_JIS and EUC-KR are read as their Windows code pages at once.
-// Letter case does not matter and a language suffix ("*ja", RFC 2231) is ignored. Empty for a
+// Letter case does not matter, quotes around the name and a language suffix ("*ja", RFC 2231)
+// are ignored. Empty for a
 // name that cannot be a charset (blanks, slashes: iconv must not read options from mail).
 std::vector<Decoding> DecodingsOf(std::string_view charset);
 

@@ -49,6 +49,7 @@ TEST(Utf8Body, EveryCharsetAndAliasReadsAsIconvWroteIt) {
         {"euc-kr holding code page 949", "euc-kr", "CP949", u8"똠방각하"},
         {"ISO-8859-1", "ISO-8859-1", "ISO-8859-1", u8"café crème"},
         {"latin1", "latin1", "ISO-8859-1", u8"Grüße"},
+        {"a quoted name", "\"ISO-8859-1\"", "ISO-8859-1", u8"Grüße"},
         {"ISO-8859-2", "iso-8859-2", "ISO-8859-2", u8"Żółć"},
         {"ISO-8859-5", "ISO-8859-5", "ISO-8859-5", u8"Привет"},
         {"ISO-8859-7", "ISO-8859-7", "ISO-8859-7", u8"Ελληνικά"},
