@@ -38,21 +38,48 @@ void TFormMain::ShowCurrentMail() {
     if (NotExist) {
         Memo1->setPlainText(QStringLiteral("not exist"));
     } else if (ViewType == vtHeader) {
-        // The header as the server sent it: only the display codec, no kanji conversion.
+        // The header as the server sent it: only the display codec, no kanji conversion and no
+        // decoding of words.
         QStringList lines;
         for (const std::string& line : KestPOP3.Summary().Header)
-            lines.append(ToWidgetText(line));
+            lines.append(ReceivedToWidgetText(line));
         Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     } else if (ViewType == vtBody) {
-        std::string body;
-        for (const std::string& line : KestPOP3.CurrentMessage().Body)
-            body += line + "\r\n";
-        QString text = ToWidgetText(ConvertBodyText(body));
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        Memo1->setPlainText(text);
+        Memo1->setPlainText(BodyForDisplay(KestPOP3.CurrentMessage().Body));
     } else {
         Memo1->clear();
     }
+}
+
+QString TFormMain::BodyForDisplay(const TExStringList& body) {
+    if (NkfAvailable && NkfGivesUtf8) {
+        // Lines the component gave as display text are well-formed UTF-8 and are decoded
+        // straight into the widget text, line by line. Lines it passed on as received are
+        // detected and converted; 7-bit JIS is well-formed UTF-8 too, but holds escapes.
+        bool escapes = false;
+        std::size_t size = 0;
+        for (const std::string& line : body) {
+            size += line.size() + 1;
+            escapes = escapes || line.find('\x1b') != std::string::npos;
+        }
+        if (!escapes) {
+            if (std::optional<QString> shown = WellFormedUtf8Lines(body))
+                return *std::move(shown);
+        }
+        std::string text;
+        text.reserve(size);
+        for (const std::string& line : body) {
+            text += line;
+            text += '\n';
+        }
+        return Utf8ToWidgetText(TextForDisplay(text, std::string(), false));
+    }
+    std::string text;
+    for (const std::string& line : body)
+        text += line + "\r\n";
+    QString shown = ToWidgetText(ConvertBodyText(text));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
 }
 
 void TFormMain::btnViewClick() {
