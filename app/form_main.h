@@ -47,6 +47,9 @@ public:
     // The TLS choice: a submenu of the File menu with one radio item per mode.
     QMenu* miFTls;
     QAction *miFTNever, *miFTOffered, *miFTRequired;
+    // The sign-in choice: a submenu of the File menu, the strongest mechanism or USER/PASS only.
+    QMenu* miFAuth;
+    QAction *miFAAutomatic, *miFAUserPass;
     // Beside the status line: whether the connection is protected, and how.
     QLabel* labelSecurity;
     QAction *miFLogin, *miFLogout, *miFN1, *miFExit, *miEDelete, *miEReset, *miECommit, *miVThis,
@@ -64,6 +67,8 @@ public:
     TViewType ViewType = vtNone;
     // TLSMode of the component at each login.
     TTlsMode TlsMode = tmWhenOffered;
+    // AuthMode of the component at each login.
+    TAuthMode AuthMode = amAutomatic;
     std::int32_t MailCount = 0;
     // The last fetch for display failed.
     bool NotExist = false;
@@ -123,6 +128,13 @@ public:
     static bool CanPinCertificateOf(const std::string& host);
     static void StorePinnedCertificate(const std::string& host, const std::string& fingerprint);
 
+    // Sign-in: the mechanism menu, and the hosts that have offered TLS ("tls-offered:<host>" in
+    // the settings key), whose logins may not go on without it unless TLS is never used.
+    void miFAAutomaticClick();
+    void miFAUserPassClick();
+    static bool TlsOfferedBefore(const std::string& host);
+    static void RememberTlsOffered(const std::string& host);
+
     // Viewing.
     void ShowCurrentMail();
     void btnViewClick();
@@ -142,6 +154,7 @@ private:
     void CreateControls();
     void CreateMenu();
     void CreateTlsMenu();
+    void CreateAuthMenu();
     void CreateProgress();
     // After a command: a cancel asked for during it has dropped the connection without QUIT;
     // the window says so and stands logged out.
@@ -172,4 +185,5 @@ private:
     QLabel* statusLabel_;
     QActionGroup* viewOptions_;
     QActionGroup* tlsOptions_;
+    QActionGroup* authOptions_;
 };

@@ -1,5 +1,5 @@
 // TLS in the window: the mode menu, what the status bar says about the connection, and trusting
-// a certificate that could not be verified.
+// a certificate that could not be verified; and the sign-in mechanism menu.
 
 #include "app/application.h"
 #include "app/display_codec.h"
@@ -62,4 +62,14 @@ bool TFormMain::TrustCertificate(const ECertificateError& error) {
         return false;
     StorePinnedCertificate(error.Host, error.Fingerprint);
     return true;
+}
+
+void TFormMain::miFAAutomaticClick() {
+    AuthMode = amAutomatic;
+    MainMenu1Change();
+}
+
+void TFormMain::miFAUserPassClick() {
+    AuthMode = amUserPass;
+    MainMenu1Change();
 }
