@@ -58,7 +58,7 @@ std::optional<std::string_view> TakeAttribute(std::string_view& message, char na
     return value;
 }
 
-std::optional<long> IterationCount(std::string_view digits) {
+std::optional<long> IterationCount(std::string_view digits, long most) {
     if (digits.empty() || digits.size() > 7)
         return std::nullopt;
     long count = 0;
@@ -67,15 +67,17 @@ std::optional<long> IterationCount(std::string_view digits) {
             return std::nullopt;
         count = count * 10 + (c - '0');
     }
-    if (count < 1 || count > TScramSha256::kMaxIterations)
+    if (count < 1 || count > most)
         return std::nullopt;
     return count;
 }
 
 } // namespace
 
-TScramSha256::TScramSha256(std::string_view user, std::string password, std::string nonce)
+TScramSha256::TScramSha256(std::string_view user, std::string password, std::string nonce,
+                           long maxIterations)
     : password_(std::move(password))
+    , maxIterations_(maxIterations)
     , nonce_(std::move(nonce))
     , clientFirstBare_("n=" + SaslName(user) + ",r=" + nonce_)
     , clientFirst_("n,," + clientFirstBare_) {}
@@ -104,7 +106,7 @@ std::optional<std::string> TScramSha256::ClientFinal(std::string_view serverFirs
         if (c < 0x21 || c > 0x7E)
             return std::nullopt;
     const std::optional<std::string> saltBytes = Base64Decode(*salt);
-    const std::optional<long> count = IterationCount(*iterations);
+    const std::optional<long> count = IterationCount(*iterations, maxIterations_);
     if (!saltBytes || saltBytes->empty() || !count)
         return std::nullopt;
 

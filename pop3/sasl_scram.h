@@ -8,8 +8,13 @@
 
 class TScramSha256 {
 public:
-    // The nonce is the client's random part; ClientNonce makes a fresh one.
-    TScramSha256(std::string_view user, std::string password, std::string nonce);
+    // More work than this per login is a server keeping the client busy (4096 is usual).
+    static constexpr long kMaxIterations = 1'000'000;
+
+    // The nonce is the client's random part; ClientNonce makes a fresh one. A server asking for
+    // more than maxIterations rounds gets no answer.
+    TScramSha256(std::string_view user, std::string password, std::string nonce,
+                 long maxIterations = kMaxIterations);
     static std::string ClientNonce();
 
     // The first message, sent with AUTH as its initial response.
@@ -22,11 +27,9 @@ public:
     // compute; an error ("e=") or anything malformed is no.
     bool ServerVerified(std::string_view serverFinal) const;
 
-    // More work than this per login is a server keeping the client busy (4096 is usual).
-    static constexpr long kMaxIterations = 1'000'000;
-
 private:
     std::string password_;
+    long maxIterations_;
     std::string nonce_;
     std::string clientFirstBare_;
     std::string clientFirst_;
