@@ -84,6 +84,7 @@ void TFormMain::MainMenu1Change() {
     miFTRequired->setChecked(TlsMode == tmRequired);
     miFAAutomatic->setChecked(AuthMode == amAutomatic);
     miFAUserPass->setChecked(AuthMode == amUserPass);
+    miFSavePassword->setChecked(SavePassword);
     miVOHeader->setChecked(ViewType == vtHeader);
     miVOBody->setChecked(ViewType == vtBody);
     miVONone->setChecked(ViewType == vtNone);

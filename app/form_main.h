@@ -135,6 +135,17 @@ public:
     static bool TlsOfferedBefore(const std::string& host);
     static void RememberTlsOffered(const std::string& host);
 
+    // パスワードを保存する, a check item of the File menu kept as the "savepassword" setting: on,
+    // a login that succeeds stores the password in the desktop's Secret Service for the host and
+    // user, and the next start fills the field from there; turned off, the stored one is removed.
+    // Disabled, with the reason as its tip, where no Secret Service can be reached.
+    QAction* miFSavePassword;
+    bool SavePassword = false;
+    void miFSavePasswordClick();
+    void CreateSavePasswordItem();
+    void FillSavedPassword();
+    void StoreSavedPassword();
+
     // Viewing.
     void ShowCurrentMail();
     void btnViewClick();

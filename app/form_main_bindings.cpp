@@ -19,6 +19,7 @@ void TFormMain::BindWindowEvents() {
                           miVNext, miVPrev, miVONone, miVOBody, miVOHeader, miHHelp, miHAbout,
                           miFTNever, miFTOffered, miFTRequired, miFAAutomatic, miFAUserPass})
         connect(item, &QAction::changed, this, Guarded([this] { MainMenu1Change(); }));
+    // パスワードを保存する is not among them: a click toggles its mark before its handler reads it.
     for (QMenu* menu : {miFile, miFTls, miFAuth, miEdit, miView, miVOption, miHelp})
         connect(menu, &QMenu::aboutToShow, this, Guarded([this] { MainMenu1Change(); }));
 }
@@ -58,6 +59,7 @@ void TFormMain::BindCommands() {
     bind(nullptr, miFTRequired, windowCommand(&TFormMain::miFTRequiredClick));
     bind(nullptr, miFAAutomatic, windowCommand(&TFormMain::miFAAutomaticClick));
     bind(nullptr, miFAUserPass, windowCommand(&TFormMain::miFAUserPassClick));
+    bind(nullptr, miFSavePassword, windowCommand(&TFormMain::miFSavePasswordClick));
 }
 
 void TFormMain::BindComponentEvents() {

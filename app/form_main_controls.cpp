@@ -267,6 +267,7 @@ void TFormMain::CreateMenu() {
     miFLogout = MakeAction(miFile, "miFLogout", QStringLiteral("ログアウト(&O)"), false);
     CreateTlsMenu();
     CreateAuthMenu();
+    CreateSavePasswordItem();
     miFN1 = MakeSeparator(miFile, "miFN1");
     miFExit = MakeAction(miFile, "miFExit", QStringLiteral("終了(&X)"), true);
 

@@ -36,6 +36,7 @@ void TFormMain::btnLoginClick() {
         KestPOP3.Connect();
         if (KestPOP3.IsSecure())
             RememberTlsOffered(KestPOP3.Host);
+        StoreSavedPassword();
     } catch (const ETlsWithdrawn&) {
         failed(Exception(ShiftJis(u8"このサーバーが以前は提供していたTLSによる保護がなくなって"
                                   u8"います。パスワードは送っていません")));

@@ -58,6 +58,8 @@ void TFormMain::FormCreate() {
     ViewType = ReadMode(*key, "viewtype", vtHeader, vtNone, vtNone);
     TlsMode = ReadMode(*key, "tls", tmNever, tmRequired, tmWhenOffered);
     AuthMode = ReadMode(*key, "auth", amAutomatic, amUserPass, amAutomatic);
+    SavePassword = key->ReadInteger("savepassword").value_or(0) == 1;
+    FillSavedPassword();
 }
 
 void TFormMain::FormClose() {
@@ -80,6 +82,7 @@ void TFormMain::FormClose() {
     key->WriteInteger("viewtype", ViewType);
     key->WriteInteger("tls", TlsMode);
     key->WriteInteger("auth", AuthMode);
+    key->WriteInteger("savepassword", SavePassword ? 1 : 0);
 }
 
 std::string TFormMain::PinnedCertificateOf(const std::string& host) {
