@@ -34,7 +34,13 @@ void TFormMain::ShowSecurity() {
         tip = QStringLiteral("この接続はTLSで保護されています。");
     } else if (KestPOP3.IsConnected()) {
         text = QStringLiteral("暗号化なし");
-        tip = QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。");
+        const TAuthMechanism mechanism = KestPOP3.AuthMechanism();
+        tip =
+            mechanism == TAuthMechanism::UserPass || mechanism == TAuthMechanism::Plain
+                ? QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。")
+                : QStringLiteral("この接続は暗号化されていません。ログインは%1で行い、"
+                                 "パスワードそのものは送っていません。")
+                      .arg(QString::fromLatin1(MechanismName(mechanism)));
     }
     labelSecurity->setText(text);
     labelSecurity->setToolTip(tip);

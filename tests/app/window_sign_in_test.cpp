@@ -6,6 +6,7 @@
 #include "tests/support/dovecot_server.h"
 #include "tests/support/test_certificates.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -48,13 +49,16 @@ TEST_F(WindowSignInTest, TheLoginTakesTheMechanismTheMenuAllows) {
         FakePeer peer(offersCramMd5 +
                       PeerScript{C("AUTH CRAM-MD5"), S("+ " + Base64Encode(challenge)),
                                  C(Base64Encode("taro 0a2e747c5fc3f1e54b34807298682944")),
-                                 S("-ERR [AUTH] Authentication failed."), C("QUIT"), S("+OK bye"),
-                                 CloseConnection()});
+                                 S("+OK Logged in.")} +
+                      Stat(0) + Rset());
         auto form = session.Open(peer.Port());
         form->btnLogin->click();
-        EXPECT_EQ(form->StatusText(),
-                  ShiftJis(u8"サーバーに接続できません(Authentication failed)"));
         EXPECT_EQ(peer.Failure(), "") << "no PASS to a server offering CRAM-MD5";
+        EXPECT_TRUE(form->btnLogout->isEnabled());
+        EXPECT_EQ(form->labelSecurity->text(), QStringLiteral("暗号化なし"));
+        EXPECT_EQ(form->labelSecurity->toolTip(),
+                  QStringLiteral("この接続は暗号化されていません。ログインはCRAM-MD5で行い、"
+                                 "パスワードそのものは送っていません。"));
     }
     {
         FakePeer peer(offersCramMd5 + Login() + Stat(0) + Rset());
