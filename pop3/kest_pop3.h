@@ -148,6 +148,8 @@ private:
     bool Authenticate(const std::string& ApopStamp);
     bool AuthenticateCramMd5();
     bool AuthenticateScram();
+    // AUTH with the mechanism's first message: the server's reply to it.
+    std::string StartExchange(const std::string& Mechanism, const std::string& Initial);
     // Ends a SASL exchange the client cannot go on with ("*", RFC 5034) and raises the
     // authentication failure.
     [[noreturn]] void AbandonExchange();

@@ -52,8 +52,8 @@ bool TKestPOP3::Authenticate(const std::string& ApopStamp) {
     case TAuthMechanism::Apop:
         return IsOkReply(Transaction("APOP " + UserID + " " + ApopDigest(ApopStamp, Password)));
     case TAuthMechanism::Plain: {
-        const std::string reply = Transaction(
-            "AUTH PLAIN " + Base64Encode(std::string(1, '\0') + UserID + '\0' + Password));
+        const std::string reply =
+            StartExchange("PLAIN", std::string(1, '\0') + UserID + '\0' + Password);
         // The initial response is the whole of PLAIN; a server asking for more is broken.
         if (ChallengeOf(reply))
             AbandonExchange();
@@ -84,8 +84,7 @@ bool TKestPOP3::AuthenticateCramMd5() {
 // proving it knows the password may be anyone.
 bool TKestPOP3::AuthenticateScram() {
     TScramSha256 scram(UserID, Password, ScramNonce());
-    const std::string first =
-        Transaction("AUTH SCRAM-SHA-256 " + Base64Encode(scram.ClientFirst()));
+    const std::string first = StartExchange("SCRAM-SHA-256", scram.ClientFirst());
     if (!ChallengeOf(first)) {
         if (IsOkReply(first))
             AbandonExchange();
@@ -106,6 +105,16 @@ bool TKestPOP3::AuthenticateScram() {
     if (!serverFinal || !scram.ServerVerified(*serverFinal))
         AbandonExchange();
     return IsOkReply(Transaction(""));
+}
+
+// An AUTH command may carry at most 255 octets (RFC 5034, section 4); a longer initial response
+// follows the server's empty challenge instead.
+std::string TKestPOP3::StartExchange(const std::string& Mechanism, const std::string& Initial) {
+    const std::string command = "AUTH " + Mechanism + " " + Base64Encode(Initial);
+    if (command.size() + 2 <= 255)
+        return Transaction(command);
+    const std::string reply = Transaction("AUTH " + Mechanism);
+    return ChallengeOf(reply) ? Transaction(Base64Encode(Initial)) : reply;
 }
 
 void TKestPOP3::AbandonExchange() {

@@ -63,6 +63,8 @@ const Credentials kScramUser{"user", "pencil"};
 const Credentials kCramUser{"tim", "tanstaaftanstaaf"};
 const Credentials kApopUser{"tim", "tanstaaf"};
 const Credentials kPlainUser{"taro", "pw"};
+// AUTH and its initial response may fill at most 255 octets (RFC 5034, section 4).
+const Credentials kLongUser{std::string(200, 't'), "pw"};
 
 TEST(KestPOP3SignIn, TakesTheStrongestMechanismBothSidesHave) {
     const struct {
@@ -92,6 +94,13 @@ TEST(KestPOP3SignIn, TakesTheStrongestMechanismBothSidesHave) {
          M::Apop},
         {"AUTH PLAIN", kPlainUser,
          Capa("PLAIN LOGIN") + PeerScript{C("AUTH PLAIN AHRhcm8AcHc="), S("+OK")} + Stat(1),
+         M::Plain},
+        {"AUTH PLAIN too long for one command: the response follows an empty challenge", kLongUser,
+         Capa("PLAIN") +
+             PeerScript{C("AUTH PLAIN"), S("+ "),
+                        C(Base64Encode(std::string(1, '\0') + kLongUser.user + '\0' + "pw")),
+                        S("+OK")} +
+             Stat(1),
          M::Plain},
         {"USER and PASS when nothing else is offered", kPlainUser, Capa("") + Login() + Stat(1),
          M::UserPass},
