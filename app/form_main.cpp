@@ -82,6 +82,9 @@ void TFormMain::MainMenu1Change() {
     miFTNever->setChecked(TlsMode == tmNever);
     miFTOffered->setChecked(TlsMode == tmWhenOffered);
     miFTRequired->setChecked(TlsMode == tmRequired);
+    miFAAutomatic->setChecked(AuthMode == amAutomatic);
+    miFAUserPass->setChecked(AuthMode == amUserPass);
+    miFSavePassword->setChecked(SavePassword);
     miVOHeader->setChecked(ViewType == vtHeader);
     miVOBody->setChecked(ViewType == vtBody);
     miVONone->setChecked(ViewType == vtNone);

@@ -48,6 +48,9 @@ public:
     // The TLS choice: a submenu of the File menu with one radio item per mode.
     QMenu* miFTls;
     QAction *miFTNever, *miFTOffered, *miFTRequired;
+    // The sign-in choice: a submenu of the File menu, the strongest mechanism or USER/PASS only.
+    QMenu* miFAuth;
+    QAction *miFAAutomatic, *miFAUserPass;
     // Beside the status line: whether the connection is protected, and how.
     QLabel* labelSecurity;
     QAction *miFLogin, *miFLogout, *miFN1, *miFExit, *miEDelete, *miEReset, *miECommit, *miVThis,
@@ -65,6 +68,8 @@ public:
     TViewType ViewType = vtNone;
     // TLSMode of the component at each login.
     TTlsMode TlsMode = tmWhenOffered;
+    // AuthMode of the component at each login.
+    TAuthMode AuthMode = amAutomatic;
     std::int32_t MailCount = 0;
     // The last fetch for display failed.
     bool NotExist = false;
@@ -132,6 +137,24 @@ public:
     static bool CanPinCertificateOf(const std::string& host);
     static void StorePinnedCertificate(const std::string& host, const std::string& fingerprint);
 
+    // Sign-in: the mechanism menu, and the hosts that have offered TLS ("tls-offered:<host>" in
+    // the settings key), whose logins may not go on without it unless TLS is never used.
+    void miFAAutomaticClick();
+    void miFAUserPassClick();
+    static bool TlsOfferedBefore(const std::string& host);
+    static void RememberTlsOffered(const std::string& host);
+
+    // パスワードを保存する, a check item of the File menu kept as the "savepassword" setting: on,
+    // a login that succeeds stores the password in the desktop's Secret Service for the host and
+    // user, and the next start fills the field from there; turned off, the stored one is removed.
+    // Disabled, with the reason as its tip, where no Secret Service can be reached.
+    QAction* miFSavePassword;
+    bool SavePassword = false;
+    void miFSavePasswordClick();
+    void CreateSavePasswordItem();
+    void FillSavedPassword();
+    void StoreSavedPassword();
+
     // Viewing.
     void ShowCurrentMail();
     void btnViewClick();
@@ -151,6 +174,7 @@ private:
     void CreateControls();
     void CreateMenu();
     void CreateTlsMenu();
+    void CreateAuthMenu();
     void CreateProgress();
     // After a command: a cancel asked for during it has dropped the connection without QUIT;
     // the window says so and stands logged out.
@@ -183,4 +207,5 @@ private:
     QLabel* statusLabel_;
     QActionGroup* viewOptions_;
     QActionGroup* tlsOptions_;
+    QActionGroup* authOptions_;
 };

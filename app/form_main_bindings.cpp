@@ -15,11 +15,12 @@ void TFormMain::BindWindowEvents() {
     for (QLineEdit* field : {edtHostname, edtUserID, edtPassword})
         connect(field, &QLineEdit::textChanged, this, Guarded([this] { UpdateLoginBtn(); }));
     // The radio mark follows ViewType whenever any menu item changes, and when a menu opens.
-    for (QAction* item :
-         {miFLogin, miFLogout, miFExit, miEDelete, miEReset, miECommit, miVThis, miVNext, miVPrev,
-          miVONone, miVOBody, miVOHeader, miHHelp, miHAbout, miFTNever, miFTOffered, miFTRequired})
+    for (QAction* item : {miFLogin, miFLogout, miFExit, miEDelete, miEReset, miECommit, miVThis,
+                          miVNext, miVPrev, miVONone, miVOBody, miVOHeader, miHHelp, miHAbout,
+                          miFTNever, miFTOffered, miFTRequired, miFAAutomatic, miFAUserPass})
         connect(item, &QAction::changed, this, Guarded([this] { MainMenu1Change(); }));
-    for (QMenu* menu : {miFile, miFTls, miEdit, miView, miVOption, miHelp})
+    // パスワードを保存する is not among them: a click toggles its mark before its handler reads it.
+    for (QMenu* menu : {miFile, miFTls, miFAuth, miEdit, miView, miVOption, miHelp})
         connect(menu, &QMenu::aboutToShow, this, Guarded([this] { MainMenu1Change(); }));
 }
 
@@ -56,6 +57,9 @@ void TFormMain::BindCommands() {
     bind(nullptr, miFTNever, windowCommand(&TFormMain::miFTNeverClick));
     bind(nullptr, miFTOffered, windowCommand(&TFormMain::miFTOfferedClick));
     bind(nullptr, miFTRequired, windowCommand(&TFormMain::miFTRequiredClick));
+    bind(nullptr, miFAAutomatic, windowCommand(&TFormMain::miFAAutomaticClick));
+    bind(nullptr, miFAUserPass, windowCommand(&TFormMain::miFAUserPassClick));
+    bind(nullptr, miFSavePassword, windowCommand(&TFormMain::miFSavePasswordClick));
 }
 
 void TFormMain::BindComponentEvents() {

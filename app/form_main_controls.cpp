@@ -243,6 +243,20 @@ void TFormMain::CreateTlsMenu() {
     }
 }
 
+void TFormMain::CreateAuthMenu() {
+    miFAuth = miFile->addMenu(QStringLiteral("ログイン方式(&A)"));
+    miFAuth->setObjectName(QStringLiteral("miFAuth"));
+    authOptions_ = new QActionGroup(this);
+    authOptions_->setExclusive(true);
+    miFAAutomatic = MakeAction(miFAuth, "miFAAutomatic",
+                               QStringLiteral("サーバーが対応する最も安全な方式"), true);
+    miFAUserPass = MakeAction(miFAuth, "miFAUserPass", QStringLiteral("USER/PASSのみ"), true);
+    for (QAction* option : {miFAAutomatic, miFAUserPass}) {
+        option->setCheckable(true);
+        authOptions_->addAction(option);
+    }
+}
+
 void TFormMain::CreateMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -252,6 +266,8 @@ void TFormMain::CreateMenu() {
     miFLogin = MakeAction(miFile, "miFLogin", QStringLiteral("ログイン(&I)"), false);
     miFLogout = MakeAction(miFile, "miFLogout", QStringLiteral("ログアウト(&O)"), false);
     CreateTlsMenu();
+    CreateAuthMenu();
+    CreateSavePasswordItem();
     miFN1 = MakeSeparator(miFile, "miFN1");
     miFExit = MakeAction(miFile, "miFExit", QStringLiteral("終了(&X)"), true);
 

@@ -22,6 +22,8 @@ void TFormMain::btnLoginClick() {
     KestPOP3.UserID = FromWidgetText(edtUserID->text());
     KestPOP3.Password = FromWidgetText(edtPassword->text());
     KestPOP3.TLSMode = TlsMode;
+    KestPOP3.AuthMode = AuthMode;
+    KestPOP3.TlsExpected = TlsOfferedBefore(KestPOP3.Host);
     KestPOP3.PinnedCertificate = PinnedCertificateOf(KestPOP3.Host);
     const auto failed = [this](const Exception& error) {
         SetStatusText(ShiftJis(u8"サーバーに接続できません(") + error.Message + ")");
@@ -32,6 +34,12 @@ void TFormMain::btnLoginClick() {
     };
     try {
         KestPOP3.Connect();
+        if (KestPOP3.IsSecure())
+            RememberTlsOffered(KestPOP3.Host);
+        StoreSavedPassword();
+    } catch (const ETlsWithdrawn&) {
+        failed(Exception(ShiftJis(u8"このサーバーが以前は提供していたTLSによる保護がなくなって"
+                                  u8"います。パスワードは送っていません")));
     } catch (const ECertificateError& error) {
         failed(error);
         // Trusted now, the certificate is accepted at once: the user asked to log in.

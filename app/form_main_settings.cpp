@@ -15,16 +15,20 @@ namespace {
 
 constexpr std::string_view kSettingsKey = "\\Software\\n.okavo\\Pelmora";
 
-// The value holding the certificate trusted for a host: "pin:" and the host in lower case.
-// Empty for a host that cannot name a value (a name or an address has no other characters).
-std::string PinValueName(const std::string& host) {
-    std::string name = "pin:";
+// The value holding what is known of a host: the prefix ("pin:" for the certificate trusted,
+// "tls-offered:") and the host in lower case. Empty for a host that cannot name a value (a name
+// or an address has no other characters).
+std::string HostValueName(std::string name, const std::string& host) {
     for (const unsigned char c : host) {
         if (!std::isalnum(c) && c != '.' && c != '-' && c != ':')
             return {};
         name += static_cast<char>(std::tolower(c));
     }
     return host.empty() ? std::string() : name;
+}
+
+std::string PinValueName(const std::string& host) {
+    return HostValueName("pin:", host);
 }
 
 // A stored mode, or the default when it is missing, unreadable or outside [first, last].
@@ -53,6 +57,9 @@ void TFormMain::FormCreate() {
     edtPort->setText(QString::number(PortNumber));
     ViewType = ReadMode(*key, "viewtype", vtHeader, vtNone, vtNone);
     TlsMode = ReadMode(*key, "tls", tmNever, tmRequired, tmWhenOffered);
+    AuthMode = ReadMode(*key, "auth", amAutomatic, amUserPass, amAutomatic);
+    SavePassword = key->ReadInteger("savepassword").value_or(0) == 1;
+    FillSavedPassword();
 }
 
 void TFormMain::FormClose() {
@@ -74,6 +81,8 @@ void TFormMain::FormClose() {
     key->WriteInteger("port", port >= 1 ? port : PortNumber);
     key->WriteInteger("viewtype", ViewType);
     key->WriteInteger("tls", TlsMode);
+    key->WriteInteger("auth", AuthMode);
+    key->WriteInteger("savepassword", SavePassword ? 1 : 0);
 }
 
 std::string TFormMain::PinnedCertificateOf(const std::string& host) {
@@ -97,4 +106,17 @@ void TFormMain::StorePinnedCertificate(const std::string& host, const std::strin
     if (!key)
         throw Exception(FormatMessage(ShiftJis(u8"'%s' の設定に失敗しました"), PinValueName(host)));
     key->WriteString(PinValueName(host), fingerprint);
+}
+
+bool TFormMain::TlsOfferedBefore(const std::string& host) {
+    const std::string name = HostValueName("tls-offered:", host);
+    auto key = TRegistryKey::OpenCurrentUser(kSettingsKey);
+    return !name.empty() && key && key->ReadInteger(name).has_value();
+}
+
+void TFormMain::RememberTlsOffered(const std::string& host) {
+    const std::string name = HostValueName("tls-offered:", host);
+    auto key = TRegistryKey::OpenCurrentUser(kSettingsKey);
+    if (!name.empty() && key && !TlsOfferedBefore(host))
+        key->WriteInteger(name, 1);
 }

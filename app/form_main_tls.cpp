@@ -1,5 +1,5 @@
 // TLS in the window: the mode menu, what the status bar says about the connection, and trusting
-// a certificate that could not be verified.
+// a certificate that could not be verified; and the sign-in mechanism menu.
 
 #include "app/application.h"
 #include "app/display_codec.h"
@@ -34,7 +34,13 @@ void TFormMain::ShowSecurity() {
         tip = QStringLiteral("この接続はTLSで保護されています。");
     } else if (KestPOP3.IsConnected()) {
         text = QStringLiteral("暗号化なし");
-        tip = QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。");
+        const TAuthMechanism mechanism = KestPOP3.AuthMechanism();
+        tip =
+            mechanism == TAuthMechanism::UserPass || mechanism == TAuthMechanism::Plain
+                ? QStringLiteral("この接続は暗号化されていません。パスワードはそのまま送られます。")
+                : QStringLiteral("この接続は暗号化されていません。ログインは%1で行い、"
+                                 "パスワードそのものは送っていません。")
+                      .arg(QString::fromLatin1(MechanismName(mechanism)));
     }
     labelSecurity->setText(text);
     labelSecurity->setToolTip(tip);
@@ -62,4 +68,14 @@ bool TFormMain::TrustCertificate(const ECertificateError& error) {
         return false;
     StorePinnedCertificate(error.Host, error.Fingerprint);
     return true;
+}
+
+void TFormMain::miFAAutomaticClick() {
+    AuthMode = amAutomatic;
+    MainMenu1Change();
+}
+
+void TFormMain::miFAUserPassClick() {
+    AuthMode = amUserPass;
+    MainMenu1Change();
 }

@@ -84,9 +84,9 @@ void TKestPOP3::Connect() {
                 RaiseReply(greeting);
             if (TLSMode != tmNever && Port != ImplicitTlsPort)
                 NegotiateStls();
-            else if (TLSMode != tmNever)
+            else if (TLSMode != tmNever || AuthMode == amAutomatic)
                 FCapabilities = ReadCapabilities();
-            Login();
+            Login(greeting);
             loggedIn = true;
             const std::string reply = Transaction("STAT");
             if (!IsOkReply(reply))
@@ -108,14 +108,6 @@ void TKestPOP3::Connect() {
         Fire(OnConnect);
     if (failure)
         std::rethrow_exception(failure);
-}
-
-// A refused USER is not followed by PASS; a second try starts again with USER.
-void TKestPOP3::Login() {
-    THandlerRetry retry(OnAuthenticationFailed);
-    while (!IsOkReply(Transaction("USER " + UserID)) || !IsOkReply(Transaction("PASS " + Password)))
-        if (!retry.Granted())
-            throw Exception("Authentication failed");
 }
 
 void TKestPOP3::Disconnect() {

@@ -14,8 +14,10 @@
 #include "mime/summary.h"
 #include "net/corlink.h"
 #include "platform/scope_exit.h"
+#include "pop3/auth_mechanism.h"
 #include "pop3/capabilities.h"
 #include "pop3/message_batch.h"
+#include "pop3/sasl_scram.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,9 +30,17 @@
 // byte-stuffing included, the closing "." line not), comparable to the size LIST gives.
 // When the login goes over TLS. The numbers are those the window stores as its "tls" setting.
 enum TTlsMode : std::int32_t {
-    tmNever = 0,       // the plain conversation as it always was (no CAPA, so no pipelining)
+    tmNever = 0,       // no TLS at all; no CAPA either, unless AuthMode asks for mechanisms
     tmWhenOffered = 1, // TLS on ImplicitTlsPort and wherever the server offers STLS
     tmRequired = 2,    // as tmWhenOffered; a server that offers no STLS ends the login before USER
+};
+
+// A server that offered TLS before offers none now, or refuses STLS: whoever is between may have
+// stripped it to read the password (RFC 2595, section 2.2). The login ends before USER.
+class ETlsWithdrawn : public Exception {
+public:
+    ETlsWithdrawn()
+        : Exception("The server no longer offers the TLS it offered before") {}
 };
 
 using TRetrieveProgressEvent = std::function<void(TObject* Sender, std::int64_t BytesRead)>;
@@ -41,11 +51,12 @@ public:
     explicit TKestPOP3(TObject* AOwner);
     ~TKestPOP3() override;
 
-    // Greeting, USER, PASS, STAT; unless TLSMode is tmNever, CAPA after the greeting, and TLS
+    // Greeting, login, STAT; unless TLSMode is tmNever, CAPA after the greeting, and TLS
     // first on ImplicitTlsPort, else STLS when the server offers it (RFC 2595) and CAPA again
-    // inside it. Fires OnConnect once USER and
-    // PASS were accepted, also when STAT then fails. Any failure after the connection stood sends
-    // QUIT and closes it.
+    // inside it. With AuthMode amAutomatic CAPA is sent in every TLS mode, since it names the SASL
+    // mechanisms, and the login takes the strongest mechanism (see StrongestMechanism); else it
+    // is USER and PASS. Fires OnConnect once the login was accepted, also when STAT then fails.
+    // Any failure after the connection stood sends QUIT and closes it.
     void Connect() override;
     // QUIT, then the connection closes whatever the reply; a refusal is raised afterwards.
     // Nothing at all happens without a connection.
@@ -77,6 +88,11 @@ public:
     // The port of POP3 over TLS from the first byte (RFC 8314).
     std::int32_t ImplicitTlsPort = 995;
     TTlsMode TLSMode = tmNever;
+    // USER and PASS alone, as the component always did, unless asked for more.
+    TAuthMode AuthMode = amUserPass;
+    // This host offered TLS at an earlier login: with tmWhenOffered, a server that offers no STLS
+    // now, or refuses it, ends the login before USER (ETlsWithdrawn).
+    bool TlsExpected = false;
 
     // Published.
     std::string UserID;
@@ -114,11 +130,29 @@ public:
     // What the server's CAPA said at the login (inside TLS when it came to that); nothing
     // without CAPA, as with tmNever.
     const TCapabilities& Capabilities() const { return FCapabilities; }
+    // The mechanism of the last login.
+    TAuthMechanism AuthMechanism() const { return FAuthMechanism; }
 
     TKestUUProcessor UUProcessor;
 
+protected:
+    // The client's random part of a SCRAM nonce, fresh for every exchange.
+    virtual std::string ScramNonce() const { return TScramSha256::ClientNonce(); }
+
 private:
-    void Login();
+    // One attempt, then one more when OnAuthenticationFailed grants it. A server that cannot
+    // prove it knows the password (SCRAM) or sends a challenge that cannot be answered gets no
+    // second attempt.
+    void Login(const std::string& Greeting);
+    // One attempt with FAuthMechanism: whether the server accepted it.
+    bool Authenticate(const std::string& ApopStamp);
+    bool AuthenticateCramMd5();
+    bool AuthenticateScram();
+    // AUTH with the mechanism's first message: the server's reply to it.
+    std::string StartExchange(const std::string& Mechanism, const std::string& Initial);
+    // Ends a SASL exchange the client cannot go on with ("*", RFC 5034) and raises the
+    // authentication failure.
+    [[noreturn]] void AbandonExchange();
     // CAPA, then STLS and the handshake when offered, then CAPA again (its answer before the
     // handshake may have been forged).
     void NegotiateStls();
@@ -189,6 +223,7 @@ private:
     bool FBusy = false;
     std::int32_t FMessageCount = 0;
     TCapabilities FCapabilities;
+    TAuthMechanism FAuthMechanism = TAuthMechanism::UserPass;
     // Bytes of the current multi-line response read so far, as received.
     std::int64_t FResponseBytes = 0;
 };

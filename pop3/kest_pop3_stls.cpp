@@ -30,11 +30,16 @@ void TKestPOP3::NegotiateStls() {
     if (!FCapabilities.Stls) {
         if (TLSMode == tmRequired)
             throw Exception("TLS required, but the server does not offer STLS");
+        if (TlsExpected)
+            throw ETlsWithdrawn();
         return;
     }
     const std::string reply = Transaction("STLS");
-    if (!IsOkReply(reply))
+    if (!IsOkReply(reply)) {
+        if (TlsExpected && !reply.empty())
+            throw ETlsWithdrawn();
         RaiseReply(reply);
+    }
     StartTls();
     // What was said before the handshake may have been forged (RFC 2595, section 4).
     FCapabilities = ReadCapabilities();

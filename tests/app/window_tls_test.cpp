@@ -90,8 +90,9 @@ TEST_F(WindowTlsTest, RequiredTlsWithoutStlsStopsBeforeUserAndSaysWhy) {
     EXPECT_EQ(form->labelSecurity->text(), QString());
 }
 
+// Without TLS the window still asks for the capabilities: they name the sign-in mechanisms.
 TEST_F(WindowTlsTest, APlainLoginIsShownAsUnprotected) {
-    FakePeer peer(PeerScript{S("+OK POP3 ready")} + Login() + Stat(0) + Rset() +
+    FakePeer peer(Greeting() + Login() + Stat(0) + Rset() +
                   PeerScript{C("QUIT"), S("+OK bye"), CloseConnection()});
     auto form = session.Open(peer.Port(), "tls=dword:0\n");
     form->btnLogin->click();

@@ -80,20 +80,24 @@ struct FaultCase {
 };
 
 // A login broken off: nothing can be marked yet, and a closed login ends with its own QUIT.
-FaultCase DuringLogin(const char* name, FaultPoint point) {
+// Dovecot offers AUTH PLAIN, which the window takes unless told to use USER/PASS only.
+FaultCase DuringLogin(const char* name, FaultPoint point, std::string settings) {
     return {.name = name,
             .point = std::move(point),
             .closedStatus = Refused("Connection closed by the server"),
             .stalledStatus = Refused("Socket readln aborted"),
+            .settings = std::move(settings),
             .sentAfterClose = "QUIT\r\n"};
 }
+const std::string kUserPassOnly = "auth=dword:1\n";
 
 const std::string kTruncated = "Connection closed by the server before the end of the response";
 
 const FaultCase kCases[] = {
-    DuringLogin("after the greeting", {"USER", false, ""}),
-    DuringLogin("after USER", {"USER", true, ""}),
-    DuringLogin("after PASS", {"PASS", true, ""}),
+    DuringLogin("after the greeting", {"USER", false, ""}, kUserPassOnly),
+    DuringLogin("after USER", {"USER", true, ""}, kUserPassOnly),
+    DuringLogin("after PASS", {"PASS", true, ""}, kUserPassOnly),
+    DuringLogin("after AUTH PLAIN", {"AUTH PLAIN", true, ""}, ""),
     {.name = "in the middle of TOP, after a mark",
      .point = {"TOP 3", true, "From: "},
      .act = kMarkThenViewNext,

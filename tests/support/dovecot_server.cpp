@@ -90,13 +90,14 @@ void CheckPassword(const std::string& password) {
 }
 
 // Only the server we started answers with this greeting, not a stranger that took the port.
-bool Greets(std::uint16_t port, const std::string& greeting) {
+// APOP's timestamp may follow it.
+bool Greets(const std::string& host, std::uint16_t port, const std::string& greeting) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     address.sin_port = htons(port);
     timeval timeout{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -110,7 +111,10 @@ bool Greets(std::uint16_t port, const std::string& greeting) {
         }
     }
     ::close(fd);
-    return line == "+OK " + greeting + "\r\n";
+    const std::string expected = "+OK " + greeting;
+    return line.compare(0, expected.size(), expected) == 0 && line.size() >= expected.size() + 2 &&
+           line.compare(line.size() - 2, 2, "\r\n") == 0 &&
+           (line.size() == expected.size() + 2 || line[expected.size()] == ' ');
 }
 
 // (comm, process group) of a process, from /proc/<pid>/stat.
@@ -197,6 +201,14 @@ void DovecotServer::EnableTls(const fs::path& certificate, const fs::path& key) 
     tlsKey_ = key;
 }
 
+void DovecotServer::SetAuthMechanisms(const std::string& mechanisms, bool plaintextOnlyOverTls) {
+    if (master_ > 0)
+        throw std::logic_error("mechanisms are chosen before the Dovecot test server starts");
+    mechanisms_ = mechanisms;
+    plaintextOnlyOverTls_ = plaintextOnlyOverTls;
+    address_ = plaintextOnlyOverTls ? "127.0.0.2" : "127.0.0.1";
+}
+
 std::string DovecotServer::TlsSettings() const {
     if (tlsCertificate_.empty())
         return "ssl = no\n";
@@ -220,11 +232,10 @@ void DovecotServer::WriteConfig() const {
            << "state_dir = " << root << "/state\n"
            << "log_path = " << root << "/dovecot.log\n"
            << "protocols = pop3\n"
-           << "listen = 127.0.0.1\n"
+           << "listen = " << address_ << "\n"
            << "login_greeting = " << greeting_ << "\n"
-           << "# Plain USER/PASS allowed over loopback, with TLS or without.\n"
-           << "disable_plaintext_auth = no\n"
-           << "auth_mechanisms = plain\n"
+           << "disable_plaintext_auth = " << (plaintextOnlyOverTls_ ? "yes" : "no") << "\n"
+           << "auth_mechanisms = " << mechanisms_ << "\n"
            << "# A refused password answers at once, not after seconds.\n"
            << "auth_failure_delay = 0\n"
            << "passdb {\n"
@@ -239,11 +250,11 @@ void DovecotServer::WriteConfig() const {
            << "mail_location = maildir:~/Maildir\n"
            << "service pop3-login {\n"
            << "  inet_listener pop3 {\n"
-           << "    address = 127.0.0.1\n"
+           << "    address = " << address_ << "\n"
            << "    port = " << port_ << "\n"
            << "  }\n"
            << "  inet_listener pop3s {\n"
-           << "    address = 127.0.0.1\n"
+           << "    address = " << address_ << "\n"
            << "    port = " << tlsPort_ << "\n"
            << (tlsPort_ != 0 ? "    ssl = yes\n" : "") << "  }\n"
            << "}\n"
@@ -324,7 +335,7 @@ bool DovecotServer::Launch() {
             throw std::runtime_error("Dovecot did not start (wait status " +
                                      std::to_string(status) + "):\n" + Log());
         }
-        if (Greets(port_, greeting_))
+        if (Greets(address_, port_, greeting_))
             return true;
         if (Clock::now() > deadline) {
             Stop();

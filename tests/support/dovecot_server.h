@@ -30,6 +30,12 @@ public:
     // first byte on TlsPort(). Before Start only; without it the server has no TLS at all.
     void EnableTls(const std::filesystem::path& certificate, const std::filesystem::path& key);
 
+    // The SASL mechanisms offered, in Dovecot's names ("plain cram-md5 scram-sha-256 apop"; APOP
+    // puts a timestamp in the greeting). With plaintextOnlyOverTls, USER/PASS and PLAIN are
+    // refused without TLS, and the server listens on 127.0.0.2: Dovecot counts a connection from
+    // its own address as protected. Before Start only; without it, PLAIN and USER/PASS anywhere.
+    void SetAuthMechanisms(const std::string& mechanisms, bool plaintextOnlyOverTls = false);
+
     // Starts Dovecot and returns once it greets on Port(); throws std::runtime_error with its
     // log when it does not come up in time. Makes the calling process the reaper of orphaned
     // descendants (PR_SET_CHILD_SUBREAPER), so that Stop can wait for every Dovecot process.
@@ -37,10 +43,12 @@ public:
     // Ends every process of the server. Called by the destructor too.
     void Stop();
 
+    // The address the server listens on.
+    const std::string& Address() const { return address_; }
     std::uint16_t Port() const { return port_; }
     // The POP3-over-TLS listener's port once started with TLS, else 0.
     std::uint16_t TlsPort() const { return tlsPort_; }
-    // The greeting line the server sends, without "+OK " and CR LF.
+    // The greeting line the server sends, without "+OK " and CR LF (and APOP's timestamp).
     const std::string& Greeting() const { return greeting_; }
     const std::filesystem::path& Root() const { return root_; }
     std::string Log() const;
@@ -70,6 +78,9 @@ private:
     std::uint16_t tlsPort_ = 0;
     std::filesystem::path tlsCertificate_;
     std::filesystem::path tlsKey_;
+    std::string mechanisms_ = "plain";
+    bool plaintextOnlyOverTls_ = false;
+    std::string address_ = "127.0.0.1";
     pid_t master_ = -1; // also the process group of all Dovecot processes
     int delivered_ = 0;
 };
