@@ -10,8 +10,5 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk fonts-noto-
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl desktop-file-utils
                appstream xvfb dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
                gnome-keyring)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl desktop-file-utils
-               appstream xvfb dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-               gnome-keyring)
 # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
