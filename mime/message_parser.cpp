@@ -220,13 +220,16 @@ void TMessageParser::ParseMultipart() {
     if (LineIndex == message_.RawBody.Count())
         throw Exception("Multipart message without a separator line");
     ++LineIndex;
+    // Alternatives (RFC 2046 5.1.4) are one content in several forms, the plainest first: only
+    // that one is shown, and the others are no attachments to store.
+    const bool alternative = Contains(Upper(message_.ContentType), "MULTIPART/ALTERNATIVE");
     // Boundaries of nested multiparts land here and are not followed.
     TMailMessage nested;
     bool closed = false;
     do {
         ParseHeader(nested);
         closed = ExtractPart();
-    } while (LineIndex < message_.RawBody.Count() && !closed);
+    } while (!alternative && LineIndex < message_.RawBody.Count() && !closed);
 }
 
 bool TMessageParser::ExtractPart() {

@@ -466,6 +466,17 @@ TEST_F(MessageParserTest, PartsWithoutNames) {
     host.SetFolder((folder / "").string());
 }
 
+TEST_F(MessageParserTest, AlternativesAfterTheFirstAreNotStored) {
+    const std::vector<int> before = TempNumbers();
+    Fetch({"Content-Type: multipart/alternative;", " boundary=\"alt\"", "", "--alt",
+           "Content-Type: text/plain", "", "plain", "--alt", "Content-Type: text/html", "",
+           "<p>html</p>", "--alt--"});
+    EXPECT_EQ(message.Body, Lines{"plain"});
+    EXPECT_TRUE(message.Attachments.empty());
+    EXPECT_EQ(TempNumbers(), before) << "no file for the HTML alternative";
+    EXPECT_FALSE(Has("text.tmp"));
+}
+
 TEST_F(MessageParserTest, DecodeStartMayRenameTheFile) {
     host.onDecodeStart = [](std::string& name) {
         name = "../renamed-" + name;
