@@ -128,11 +128,22 @@ std::string TMessageParser::PartBytes(const TPart& part) {
         coder.OutputStream = nullptr;
         return output.Bytes();
     }
-    std::string bytes;
+    std::size_t size = 0;
     for (const std::string_view run : runs)
-        bytes.append(run);
-    if (encoding == "quoted-printable")
-        return DecodeQuotedPrintable(bytes);
+        size += run.size();
+    std::string bytes(size, '\0');
+    std::size_t used = 0;
+    // Every run holds whole lines, so a soft line break never spans two of them.
+    const bool quoted = encoding == "quoted-printable";
+    for (const std::string_view run : runs) {
+        if (quoted) {
+            used += DecodeQuotedPrintable(run, bytes.data() + used);
+        } else {
+            run.copy(bytes.data() + used, run.size());
+            used += run.size();
+        }
+    }
+    bytes.resize(used);
     return bytes;
 }
 

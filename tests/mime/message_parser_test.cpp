@@ -678,6 +678,23 @@ TEST_F(MessageParserTest, TextPartsAreShownThroughTheHost) {
     host.SetFolder((folder / "").string());
 }
 
+TEST_F(MessageParserTest, ALargeQuotedPrintableBodyIsDecodedWhole) {
+    // Many lines, every one soft-broken, so the body lies in many blocks of memory and soft
+    // line breaks stand at their edges.
+    Lines mail = {"Content-Type: text/plain; charset=utf-8",
+                  "Content-Transfer-Encoding: quoted-printable", ""};
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        mail.push_back("=E3=81=82" + std::to_string(i) + "=");
+        expected += "\xE3\x81\x82" + std::to_string(i);
+    }
+    mail.push_back("end");
+    host.decodesText = true;
+    Fetch(mail);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_TRUE(host.shown[0].bytes == expected + "end\r\n") << "the decoded body differs";
+}
+
 TEST_F(MessageParserTest, FoldedSubjectAndFromAreWholeWhenTextIsShown) {
     host.decodesText = true;
     Fetch({"Subject: =?UTF-8?B?5pel?=", " =?UTF-8?B?5pys?=", "From: Name", "\t<a@b>", "", "x"});
