@@ -1,6 +1,8 @@
 #include "mime/quoted_printable.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,12 +32,18 @@ bool IsPadding(char c) {
 // Decodes the characters of one line, line end and padding already cut off.
 char* DecodeLine(const char* in, const char* end, char* out) {
     while (in < end) {
-        // Plain text is copied in runs up to the next "=".
-        const void* equals = std::memchr(in, '=', static_cast<std::size_t>(end - in));
-        const char* stop = equals ? static_cast<const char*>(equals) : end;
-        std::memcpy(out, in, static_cast<std::size_t>(stop - in));
-        out += stop - in;
-        in = stop;
+        // Plain text is copied up to the next "=": a short run byte by byte, as between the
+        // encoded bytes of non-ASCII text, a long one through the library.
+        const char* const quick = in + std::min<std::ptrdiff_t>(end - in, 16);
+        while (in < quick && *in != '=')
+            *out++ = *in++;
+        if (in == quick && in < end) {
+            const void* equals = std::memchr(in, '=', static_cast<std::size_t>(end - in));
+            const char* const stop = equals ? static_cast<const char*>(equals) : end;
+            std::memcpy(out, in, static_cast<std::size_t>(stop - in));
+            out += stop - in;
+            in = stop;
+        }
         // Runs of encoded bytes, the usual shape of non-ASCII text, stay in this loop.
         while (in < end && *in == '=') {
             if (end - in >= 3) {
