@@ -766,6 +766,21 @@ TEST_F(MessageParserTest, FileNamesAreDecodedWhenTextIsShown) {
         {"decoded control characters go",
          {"Content-Disposition: attachment; filename*=UTF-8''a%00%0Ab.txt"},
          "ab.txt"},
+        {"a name too long for the file system is cut at a character",
+         {"Content-Disposition: attachment; filename*=UTF-8''" +
+          [] {
+              std::string encoded;
+              for (int i = 0; i < 100; ++i)
+                  encoded += "%E8%A6%8B";
+              return encoded;
+          }() +
+          ".pdf"},
+         [] {
+             std::string name;
+             for (int i = 0; i < 65; ++i)
+                 name += "\xE8\xA6\x8B";
+             return name + ".pdf";
+         }()},
         {"backslash after a UTF-8 character still separates",
          {"Content-Disposition: attachment; filename*=UTF-8''%E8%A6%8B%5C..%5Cz.txt"},
          "z.txt"},
