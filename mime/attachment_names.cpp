@@ -40,7 +40,7 @@ std::size_t AfterLastSeparator(std::string_view name, TNameBytes bytes) {
 
 // File systems take names of at most 255 bytes, and a longer one would fail the whole message;
 // this leaves room for the "_k" of a name already taken.
-constexpr std::size_t kMaxNameBytes = 200;
+constexpr std::size_t kMaxNameBytes = 240;
 constexpr std::size_t kMaxExtensionBytes = 16;
 
 // The bytes of the characters of `name` that end at most `limit` bytes in.

@@ -23,16 +23,16 @@ TEST(SafeAttachmentName, LongNamesAreCutAtACharacterWithTheirExtension) {
         TNameBytes bytes;
         std::string kept;
     } cases[] = {
-        {"200 bytes stay", std::string(196, 'a') + ".txt", TNameBytes::Utf8,
-         std::string(196, 'a') + ".txt"},
+        {"240 bytes stay", std::string(236, 'a') + ".txt", TNameBytes::Utf8,
+         std::string(236, 'a') + ".txt"},
         {"ASCII cut", std::string(300, 'a') + ".txt", TNameBytes::Utf8,
-         std::string(196, 'a') + ".txt"},
+         std::string(236, 'a') + ".txt"},
         {"UTF-8 cut before a character that would not fit", Repeated(mi, 100) + ".pdf",
-         TNameBytes::Utf8, Repeated(mi, 65) + ".pdf"},
+         TNameBytes::Utf8, Repeated(mi, 78) + ".pdf"},
         {"Shift-JIS cut between characters", "a" + Repeated(miShiftJis, 150) + ".txt",
-         TNameBytes::ShiftJis, "a" + Repeated(miShiftJis, 97) + ".txt"},
+         TNameBytes::ShiftJis, "a" + Repeated(miShiftJis, 117) + ".txt"},
         {"a long extension is no extension", "a." + std::string(300, 'e'), TNameBytes::Utf8,
-         "a." + std::string(198, 'e')},
+         "a." + std::string(238, 'e')},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeAttachmentName(c.given, c.bytes), c.kept) << c.name;

@@ -777,7 +777,7 @@ TEST_F(MessageParserTest, FileNamesAreDecodedWhenTextIsShown) {
           ".pdf"},
          [] {
              std::string name;
-             for (int i = 0; i < 65; ++i)
+             for (int i = 0; i < 78; ++i)
                  name += "\xE8\xA6\x8B";
              return name + ".pdf";
          }()},
