@@ -43,6 +43,7 @@ void TFormMain::FormCreate() {
     ViewType = vtNone;
     TlsMode = tmWhenOffered;
     MailCount = 0;
+    MessageListShown = true;
 
     auto key = TRegistryKey::OpenCurrentUser(kSettingsKey);
     if (!key)
@@ -53,6 +54,7 @@ void TFormMain::FormCreate() {
     edtPort->setText(QString::number(PortNumber));
     ViewType = ReadMode(*key, "viewtype", vtHeader, vtNone, vtNone);
     TlsMode = ReadMode(*key, "tls", tmNever, tmRequired, tmWhenOffered);
+    MessageListShown = key->ReadInteger("messagelist").value_or(1) != 0;
 }
 
 void TFormMain::FormClose() {
@@ -74,6 +76,7 @@ void TFormMain::FormClose() {
     key->WriteInteger("port", port >= 1 ? port : PortNumber);
     key->WriteInteger("viewtype", ViewType);
     key->WriteInteger("tls", TlsMode);
+    key->WriteInteger("messagelist", MessageListShown ? 1 : 0);
 }
 
 std::string TFormMain::PinnedCertificateOf(const std::string& host) {
