@@ -8,8 +8,8 @@
 #include "tests/support/dovecot_test.h"
 
 #include <QItemSelection>
-#include <QLabel>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTableView>
 #include <algorithm>
 #include <gtest/gtest.h>
