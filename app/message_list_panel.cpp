@@ -3,6 +3,7 @@
 #include "app/message_list_filter.h"
 #include "app/message_list_model.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +37,6 @@ TMessageListPanel::TMessageListPanel(QWidget* parent)
         QStringLiteral("差出人か件名にこの文字を含むメールだけを一覧に示します。"));
     edtFilter->setToolTip(edtFilter->accessibleDescription());
     edtFilter->setPlaceholderText(QStringLiteral("差出人・件名の一部"));
-    edtFilter->setClearButtonEnabled(true);
     labelFilter->setBuddy(edtFilter);
 
     btnMarkSelected = new QPushButton(QString::fromUtf16(kMarkCaption), this);
@@ -62,6 +62,9 @@ TMessageListPanel::TMessageListPanel(QWidget* parent)
     // One height for every row: thousands of rows need no measuring.
     Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 4);
+    // The corner button above the numbers selects every shown row.
+    if (auto* corner = Table->findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("すべて選択"));
     QHeaderView* header = Table->horizontalHeader();
     header->setHighlightSections(false);
     header->resizeSection(TMessageListModel::colNumber, 48);
