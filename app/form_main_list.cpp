@@ -119,8 +119,10 @@ void TFormMain::btnMarkSelectedClick() {
         if (row >= 0 && MessageList->Model->Row(row).Mark != TRowMark::Marked)
             numbers.push_back(number);
     }
-    if (numbers.empty())
+    if (numbers.empty()) {
+        SetStatusText(ShiftJis(u8"選択したメールはすべて削除指定済みです。"));
         return;
+    }
     const TWorkProgress::TScope work(*Progress, TWorkProgress::TUnit::Messages,
                                      std::int64_t(numbers.size()));
     std::vector<TMarkResult> results;

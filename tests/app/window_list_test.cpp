@@ -4,14 +4,19 @@
 
 #include "app/message_list_model.h"
 #include "app/message_list_panel.h"
+#include "app/work_progress.h"
 #include "tests/app/window_session.h"
+#include "tests/support/pump.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +170,43 @@ TEST_F(WindowListTest, ABatchThatBreaksOffShowsTheUnknownRowsAndDropsTheConnecti
     EXPECT_EQ(EnabledMessageControls(*form), "");
     EXPECT_FALSE(List(*form).btnMarkSelected->isEnabled());
     EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure() << peer.Unmatched();
+}
+
+TEST_F(WindowListTest, TheListFillsWhileTheWindowStaysUsableAndCancelDropsWithoutQuit) {
+    // The third summary comes too late: the cancel has dropped the connection before it.
+    PeerScript script = WindowLogin(3) + ListOf(kMails);
+    const auto third = std::find(script.begin(), script.end(), C("TOP 3 0"));
+    script.insert(third + 1, Pause(1500));
+    FakePeer peer(script);
+    QString barText;
+    int rowsWhileWaiting = -1, filteredWhileWaiting = -1;
+    QTimer watch;
+    TFormMain* watched = nullptr;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!watched || !barText.isEmpty() || !watched->Progress->CancelButton->isVisible())
+            return;
+        barText = watched->Progress->Bar->text();
+        rowsWhileWaiting = List(*watched).Table->model()->rowCount();
+        // The filter works while the list is under way.
+        List(*watched).edtFilter->setText(QStringLiteral("SHOP"));
+        filteredWhileWaiting = List(*watched).Table->model()->rowCount();
+        List(*watched).edtFilter->clear();
+        watched->Progress->CancelButton->click();
+    });
+    watch.start(5);
+    session.MessageList = true;
+    auto form = session.Open(peer.Port());
+    watched = form.get();
+    form->btnLogin->click();
+    EXPECT_EQ(barText, QStringLiteral("2 / 3"));
+    EXPECT_EQ(rowsWhileWaiting, 2) << "rows appear as their summaries arrive";
+    EXPECT_EQ(filteredWhileWaiting, 1);
+    EXPECT_EQ(form->StatusText(), ShiftJis(u8"操作を中止し、接続を切りました。"
+                                           u8"このログインのDELEマークは実行されません。"));
+    EXPECT_EQ(EnabledMessageControls(*form), "");
+    EXPECT_EQ(List(*form).Table->model()->rowCount(), 2);
+    EXPECT_TRUE(PumpUntil([&] { return peer.ScriptUsed() || !peer.Failure().empty(); }, 5000));
+    EXPECT_EQ(peer.Failure(), "") << "no QUIT after the cancel";
 }
 
 TEST_F(WindowListTest, TheListIsShownFromTheViewMenuAndTheWindowGrowsToHoldIt) {
