@@ -84,14 +84,15 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const {
             return int(Qt::AlignCenter);
         break;
     case Qt::FontRole:
-        if (row.Mark == TRowMark::Marked) {
+        // The mark itself stays plain: it is what the row says.
+        if (row.Mark == TRowMark::Marked && column != colMark) {
             QFont font;
             font.setStrikeOut(true);
             return font;
         }
         break;
     case Qt::ForegroundRole:
-        if (row.Mark == TRowMark::Marked)
+        if (row.Mark == TRowMark::Marked && column != colMark)
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
         if (row.Mark == TRowMark::Unknown && column == colMark)
             return QColor(Qt::darkRed);

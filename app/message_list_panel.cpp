@@ -67,12 +67,14 @@ TMessageListPanel::TMessageListPanel(QWidget* parent)
         corner->setAccessibleName(QStringLiteral("すべて選択"));
     QHeaderView* header = Table->horizontalHeader();
     header->setHighlightSections(false);
-    header->resizeSection(TMessageListModel::colNumber, 48);
-    header->resizeSection(TMessageListModel::colFrom, 160);
-    header->resizeSection(TMessageListModel::colSubject, 190);
+    // Every column fits the window's width; the subject takes what the others leave.
+    header->setStretchLastSection(false);
+    header->resizeSection(TMessageListModel::colNumber, 40);
+    header->resizeSection(TMessageListModel::colFrom, 130);
     header->resizeSection(TMessageListModel::colDate, 112);
-    header->resizeSection(TMessageListModel::colSize, 64);
-    header->setSectionResizeMode(TMessageListModel::colMark, QHeaderView::Stretch);
+    header->resizeSection(TMessageListModel::colSize, 56);
+    header->resizeSection(TMessageListModel::colMark, 36);
+    header->setSectionResizeMode(TMessageListModel::colSubject, QHeaderView::Stretch);
 
     actMarkSelected = new QAction(QString::fromUtf16(kMarkCaption), Table);
     actMarkSelected->setObjectName(QStringLiteral("actMarkSelected"));
