@@ -6,6 +6,7 @@
 #include "app/message_list_panel.h"
 #include "tests/app/window_session.h"
 #include "tests/support/dovecot_test.h"
+#include "tests/support/fault_relay.h"
 
 #include <QItemSelection>
 #include <QItemSelectionModel>
@@ -27,7 +28,8 @@ std::string IdOf(int n) {
 
 class WindowListDovecotTest : public DovecotTest {
 protected:
-    std::unique_ptr<TFormMain> LoggedIn() {
+    // Through `port` when given: a relay in front of the server.
+    std::unique_ptr<TFormMain> LoggedIn(std::uint16_t port = 0) {
         std::vector<std::string> messages;
         for (int n = 1; n <= kMessages; ++n)
             messages.push_back("Message-ID: " + IdOf(n) + "\r\nFrom: sender" +
@@ -37,7 +39,7 @@ protected:
         Server().AddUser("taro", "pw");
         Server().PutMessages("taro", messages);
         session.MessageList = true;
-        auto form = session.Open(Server().Port());
+        auto form = session.Open(port ? port : Server().Port());
         form->btnLogin->click();
         return form;
     }
@@ -96,6 +98,32 @@ TEST_F(WindowListDovecotTest, EverythingSelectedAndMarkedIsKeptUntilCommit) {
     EXPECT_EQ(form->StatusText(), ShiftJis(u8"500 通に削除指定をつけました。"));
     form->close();
     form.reset();
+    Server().WaitUntilSessionsEnd();
+    EXPECT_EQ(Server().MessageIds("taro"), IdsWithout({}));
+}
+
+TEST_F(WindowListDovecotTest, ABatchBrokenOffShowsTheUnknownRowsAndDeletesNothing) {
+    // The server gets DELE 480, beyond the first window of commands, but its reply and every
+    // later one never come back.
+    FaultRelay relay(Server().Port(), {"DELE 480", true, ""}, FaultKind::Close);
+    auto form = LoggedIn(relay.Port());
+    QAbstractItemModel* shown = form->MessageList->Table->model();
+    ASSERT_EQ(shown->rowCount(), kMessages) << form->StatusText();
+    form->MessageList->Table->selectAll();
+    form->MessageList->btnMarkSelected->click();
+    EXPECT_TRUE(relay.Reached());
+    // Marked up to the last reply that came, unknown from there on.
+    QStringList marks;
+    for (int row = 0; row < kMessages; ++row)
+        marks << shown->index(row, TMessageListModel::colMark).data().toString();
+    const qsizetype firstUnknown = marks.indexOf(QStringLiteral("不明"));
+    ASSERT_GT(firstUnknown, 0) << "the replies of the first window came";
+    EXPECT_LE(firstUnknown, 479);
+    EXPECT_EQ(marks.mid(0, firstUnknown), QStringList(firstUnknown, QStringLiteral("削除")));
+    EXPECT_EQ(marks.mid(firstUnknown),
+              QStringList(kMessages - firstUnknown, QStringLiteral("不明")));
+    EXPECT_EQ(EnabledMessageControls(*form), "") << "the connection is gone";
+    EXPECT_EQ(relay.SentAfterFault().find("QUIT"), std::string::npos) << relay.SentAfterFault();
     Server().WaitUntilSessionsEnd();
     EXPECT_EQ(Server().MessageIds("taro"), IdsWithout({}));
 }
