@@ -43,7 +43,9 @@ void TFormMain::btnDeleteClick() {
 void TFormMain::btnUndeleteClick() {
     try {
         KestPOP3.ResetMarks();
-        MessageList->Model->ClearMarks();
+        // A server without RSET refuses it and keeps every mark.
+        if (KestPOP3.GetLastReply().starts_with("+OK"))
+            MessageList->Model->ClearMarks();
     } catch (const Exception& error) {
         SetStatusText(error.Message);
     }
@@ -56,6 +58,8 @@ void TFormMain::btnCommitClick() {
         SetStatusText(error.Message);
         return;
     }
+    // QUIT has carried out the marks: the rows are of a login that has ended.
+    MessageList->Model->Clear();
     if (closing_)
         return;
     try {

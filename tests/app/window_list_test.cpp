@@ -139,6 +139,17 @@ TEST_F(WindowListTest, MarksFromEveryCommandShowInTheListAndTheirWithdrawalClear
     EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure() << peer.Unmatched();
 }
 
+TEST_F(WindowListTest, ARefusedWithdrawalLeavesTheMarksShown) {
+    FakePeer peer(WindowLogin(3, "-ERR no RSET here") + ListOf(kMails) + Dele(2) +
+                  Rset("-ERR no RSET here"));
+    auto form = LoggedIn(peer);
+    ASSERT_EQ(List(*form).Table->model()->rowCount(), 3);
+    form->btnDeleteIt->click();
+    form->miEReset->trigger(); // the button is disabled; the menu item still sends RSET
+    EXPECT_EQ(Marks(*form), QStringLiteral("|削除|")) << "the server keeps the mark";
+    EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure() << peer.Unmatched();
+}
+
 TEST_F(WindowListTest, AllRowsOfOneSenderAreMarkedFromTheKeyboardAndARefusalLeavesItsRow) {
     FakePeer peer(WindowLogin(3) + ListOf(kMails) + Dele(1) + Dele(3, "-ERR not today"));
     auto form = LoggedIn(peer);
