@@ -148,7 +148,7 @@ public:
     // The message list.
     void miVListClick();
     void SetMessageListShown(bool shown);
-    // Lists every message of the login, when the list is shown.
+    // Lists every message of the login into the empty list, when the list is shown.
     void FillMessageList();
     // Marks the selected rows in one batch.
     void btnMarkSelectedClick();

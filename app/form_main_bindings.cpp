@@ -70,6 +70,7 @@ void TFormMain::BindCommands() {
 void TFormMain::BindComponentEvents() {
     // Each login lists its messages once the connect handler has shown the middle one.
     KestPOP3.OnConnect = [this](TObject* sender) {
+        MessageList->Model->Clear();
         KestPOP3Connect(sender);
         FillMessageList();
     };

@@ -72,7 +72,7 @@ void TFormMain::SetMessageListShown(bool shown) {
 
 void TFormMain::miVListClick() {
     SetMessageListShown(miVList->isChecked());
-    // Shown during a login that has not listed yet: list now.
+    // Shown during a login that has not listed yet: list now, with the marks made meanwhile.
     if (MessageListShown && KestPOP3.IsConnected() && MessageList->Model->rowCount() == 0)
         RunCommand([this] { FillMessageList(); });
 }
@@ -94,7 +94,6 @@ TListRow TFormMain::ListRowOf(const TListedMessage& message) {
 }
 
 void TFormMain::FillMessageList() {
-    MessageList->Model->Clear();
     if (!MessageListShown || !KestPOP3.IsConnected() || MailCount <= 0)
         return;
     // The list does not take the login's last word from the status bar.

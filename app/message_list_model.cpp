@@ -117,6 +117,7 @@ QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation,
 }
 
 void TMessageListModel::Clear() {
+    marksAhead_.clear();
     if (rows_.empty())
         return;
     beginResetModel();
@@ -126,6 +127,8 @@ void TMessageListModel::Clear() {
 }
 
 void TMessageListModel::Append(TListRow row) {
+    if (marksAhead_.erase(row.Number))
+        row.Mark = TRowMark::Marked;
     const int at = rowCount();
     beginInsertRows({}, at, at);
     folded_.push_back(FoldForFilter(row.From + QLatin1Char('\n') + row.Subject));
@@ -142,13 +145,21 @@ int TMessageListModel::RowOf(std::int32_t number) const {
 
 void TMessageListModel::SetMark(std::int32_t number, TRowMark mark) {
     const int row = RowOf(number);
-    if (row < 0 || rows_[std::size_t(row)].Mark == mark)
+    if (row < 0) {
+        if (mark == TRowMark::Marked)
+            marksAhead_.insert(number);
+        else
+            marksAhead_.erase(number);
+        return;
+    }
+    if (rows_[std::size_t(row)].Mark == mark)
         return;
     rows_[std::size_t(row)].Mark = mark;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 void TMessageListModel::ClearMarks() {
+    marksAhead_.clear();
     for (TListRow& row : rows_)
         row.Mark = TRowMark::None;
     if (!rows_.empty())

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 // Whether this login has marked a message: Unknown when a batch of marks broke off before the
@@ -39,9 +40,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // No rows, and no marks: the login they belonged to has ended.
     void Clear();
     // Rows come in rising message numbers, as LIST gives them.
     void Append(TListRow row);
+    // A mark for a message not listed yet is kept for its row (the list may be shown, and
+    // filled, after the marks were made).
     void SetMark(std::int32_t number, TRowMark mark);
     // The server withdrew every mark of the login.
     void ClearMarks();
@@ -54,5 +58,6 @@ public:
 
 private:
     std::vector<TListRow> rows_;
-    std::vector<QString> folded_; // FilterRole of each row
+    std::vector<QString> folded_;       // FilterRole of each row
+    std::set<std::int32_t> marksAhead_; // marked messages that have no row yet
 };

@@ -222,9 +222,10 @@ TEST_F(WindowListTest, TheListFillsWhileTheWindowStaysUsableAndCancelDropsWithou
 
 TEST_F(WindowListTest, TheListIsShownFromTheViewMenuAndTheWindowGrowsToHoldIt) {
     session.MessageList = false;
-    FakePeer peer(WindowLogin(3) + ListOf(kMails));
+    FakePeer peer(WindowLogin(3) + Dele(2) + ListOf(kMails));
     auto form = session.Open(peer.Port());
     form->btnLogin->click();
+    form->btnDeleteIt->click();
     EXPECT_TRUE(List(*form).isHidden());
     EXPECT_FALSE(form->miVList->isChecked());
     const QRect memo = form->Memo1->geometry();
@@ -236,6 +237,7 @@ TEST_F(WindowListTest, TheListIsShownFromTheViewMenuAndTheWindowGrowsToHoldIt) {
     EXPECT_GT(form->height(), height + 100);
     EXPECT_EQ(form->Memo1->geometry(), memo) << "the controls keep their places";
     EXPECT_EQ(List(*form).Table->model()->rowCount(), 3) << "listed when shown";
+    EXPECT_EQ(Marks(*form), QStringLiteral("|削除|")) << "with the mark made while hidden";
     form->close();
     EXPECT_NE(session.home.ReadSettings().find("messagelist=dword:1"), std::string::npos);
     EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure() << peer.Unmatched();
