@@ -38,8 +38,9 @@ TFormMain::TFormMain()
     CreateControls();
     CreateMenu();
     CreateProgress();
+    CreateMessageList();
     // The client area's size is given; the menu bar and the status bar come on top of it.
-    resize(centralWidget()->minimumSize() +
+    resize(centralWidget()->minimumSizeHint() +
            QSize(0, menuBar()->sizeHint().height() + StatusBar1->height()));
 
     BindWindowEvents();
@@ -56,6 +57,7 @@ TFormMain::TFormMain()
     } catch (...) {
         Application()->HandleException();
     }
+    SetMessageListShown(MessageListShown);
     MainMenu1Change();
 }
 

@@ -20,8 +20,11 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
+class TMessageListPanel;
 class TWorkProgress;
+struct TListRow;
 
 // What the text area shows beside From and Subject. The numbers are those stored as the
 // "viewtype" setting.
@@ -55,6 +58,9 @@ public:
     QLabel* labelSecurity;
     QAction *miFLogin, *miFLogout, *miFN1, *miFExit, *miEDelete, *miEReset, *miECommit, *miVThis,
         *miVNext, *miVPrev, *miVN1, *miVONone, *miVOBody, *miVOHeader, *miHHelp, *miHAbout;
+    // Every waiting message in a table below the text area, shown or hidden by miVList.
+    TMessageListPanel* MessageList;
+    QAction* miVList;
 
     TKestPOP3 KestPOP3;
     // What the status bar shows of the component's reports: the server's replies and the
@@ -73,6 +79,8 @@ public:
     std::int32_t MailCount = 0;
     // The last fetch for display failed.
     bool NotExist = false;
+    // The message list is shown ("messagelist" in the settings).
+    bool MessageListShown = true;
 
     // The converter: the external library when the start-up probe found it whole, else the
     // built-in one. Chosen once, at creation.
@@ -88,6 +96,8 @@ public:
     void LoadExternalConverter();
     std::string NkfConvertHeader(const std::string& value);
     void ShowFromSubject();
+    // A raw From or Subject value as the From and Subject fields show it.
+    QString HeaderText(std::string value);
     std::string ConvertBodyText(const std::string& body);
     // A text part's bytes (transfer encoding undone) as UTF-8 display text: `Charset` as the
     // part names it (empty: detected), HTML turned into plain text. Only when NkfGivesUtf8.
@@ -167,6 +177,16 @@ public:
     void btnUndeleteClick();
     void btnCommitClick();
 
+    // The message list.
+    void miVListClick();
+    void SetMessageListShown(bool shown);
+    // Lists every message of the login into the empty list, when the list is shown.
+    void FillMessageList();
+    // Marks the selected rows in one batch.
+    void btnMarkSelectedClick();
+    // One row selected: that message becomes the current one and is shown.
+    void ShowSelectedMail();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -176,6 +196,10 @@ private:
     void CreateTlsMenu();
     void CreateAuthMenu();
     void CreateProgress();
+    void CreateMessageList();
+    TListRow ListRowOf(const TListedMessage& message);
+    // The mark command is enabled while logged in with rows selected.
+    void UpdateListActions();
     // After a command: a cancel asked for during it has dropped the connection without QUIT;
     // the window says so and stands logged out.
     void ReportCancel();
@@ -208,4 +232,6 @@ private:
     QActionGroup* viewOptions_;
     QActionGroup* tlsOptions_;
     QActionGroup* authOptions_;
+    QSplitter* splitter_;
+    int listHeight_ = 0;
 };

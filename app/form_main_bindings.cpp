@@ -4,12 +4,16 @@
 
 #include "app/application.h"
 #include "app/form_main.h"
+#include "app/message_list_model.h"
+#include "app/message_list_panel.h"
 #include "app/work_progress.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 
 void TFormMain::BindWindowEvents() {
     for (QLineEdit* field : {edtHostname, edtUserID, edtPassword})
@@ -22,6 +26,8 @@ void TFormMain::BindWindowEvents() {
     // パスワードを保存する is not among them: a click toggles its mark before its handler reads it.
     for (QMenu* menu : {miFile, miFTls, miFAuth, miEdit, miView, miVOption, miHelp})
         connect(menu, &QMenu::aboutToShow, this, Guarded([this] { MainMenu1Change(); }));
+    connect(MessageList->Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            Guarded([this] { ShowSelectedMail(); }));
 }
 
 void TFormMain::BindCommands() {
@@ -50,6 +56,8 @@ void TFormMain::BindCommands() {
     bind(nullptr, miVOHeader, serverCommand(&TFormMain::miVOHeaderClick));
     bind(nullptr, miVOBody, serverCommand(&TFormMain::miVOBodyClick));
     bind(nullptr, miVONone, serverCommand(&TFormMain::miVONoneClick));
+    bind(MessageList->btnMarkSelected, MessageList->actMarkSelected,
+         serverCommand(&TFormMain::btnMarkSelectedClick));
 
     bind(btnHelp, miHHelp, windowCommand(&TFormMain::btnHelpClick));
     bind(nullptr, miHAbout, windowCommand(&TFormMain::btnAboutClick));
@@ -60,14 +68,19 @@ void TFormMain::BindCommands() {
     bind(nullptr, miFAAutomatic, windowCommand(&TFormMain::miFAAutomaticClick));
     bind(nullptr, miFAUserPass, windowCommand(&TFormMain::miFAUserPassClick));
     bind(nullptr, miFSavePassword, windowCommand(&TFormMain::miFSavePasswordClick));
+    bind(nullptr, miVList, windowCommand(&TFormMain::miVListClick));
 }
 
 void TFormMain::BindComponentEvents() {
+    // Each login lists its messages once the connect handler has shown the middle one.
     KestPOP3.OnConnect = [this](TObject* sender) {
+        MessageList->Model->Clear();
         KestPOP3Connect(sender);
+        FillMessageList();
     };
     KestPOP3.OnDisconnect = [this](TObject* sender) {
         KestPOP3Disconnect(sender);
+        UpdateListActions();
     };
     KestPOP3.OnStatus = [this](TObject* sender, const std::string& status) {
         KestPOP3Status(sender, status);
@@ -90,5 +103,16 @@ void TFormMain::BindComponentEvents() {
     // The bar exists by the time a fetch can report: the window is built before any login.
     KestPOP3.OnRetrieveProgress = [this](TObject*, std::int64_t bytes) {
         Progress->SetDone(bytes);
+    };
+    KestPOP3.OnListedMessage = [this](TObject*, const TListedMessage& message) {
+        MessageList->Model->Append(ListRowOf(message));
+    };
+    KestPOP3.OnMarkResult = [this](TObject*, const TMarkResult& result) {
+        if (result.Outcome == TMarkOutcome::Marked)
+            MessageList->Model->SetMark(result.MessageNo, TRowMark::Marked);
+    };
+    KestPOP3.OnBatchProgress = [this](TObject*, std::int32_t done, std::int32_t total) {
+        Progress->SetTotal(total);
+        Progress->SetDone(done);
     };
 }

@@ -119,16 +119,18 @@ std::string TFormMain::NkfConvertHeader(const std::string& value) {
 void TFormMain::ShowFromSubject() {
     CapitaliseCharset(CurrentFrom);
     CapitaliseCharset(CurrentSubject);
-    const auto convert = [this](const std::string& value) {
-        if (NkfAvailable && NkfGivesUtf8)
-            return Utf8ToWidgetText(NkfConvertToUtf8("-m -w", value));
-        if (NkfAvailable)
-            return ToWidgetText(NkfConvertHeader(value));
-        return ToWidgetText(WithoutOneByteEscapes(rudiraru::ConvertKanjiCode(
-            rudiraru::DecodeMimeHeader(value), rudiraru::KanjiCode::Sjis)));
-    };
-    edtFrom->setText(convert(CurrentFrom));
-    edtSubject->setText(convert(CurrentSubject));
+    edtFrom->setText(HeaderText(CurrentFrom));
+    edtSubject->setText(HeaderText(CurrentSubject));
+}
+
+QString TFormMain::HeaderText(std::string value) {
+    CapitaliseCharset(value);
+    if (NkfAvailable && NkfGivesUtf8)
+        return Utf8ToWidgetText(NkfConvertToUtf8("-m -w", value));
+    if (NkfAvailable)
+        return ToWidgetText(NkfConvertHeader(value));
+    return ToWidgetText(WithoutOneByteEscapes(
+        rudiraru::ConvertKanjiCode(rudiraru::DecodeMimeHeader(value), rudiraru::KanjiCode::Sjis)));
 }
 
 std::string TFormMain::ConvertBodyText(const std::string& body) {

@@ -3,6 +3,8 @@
 #include "app/attachment_folder.h"
 #include "app/display_codec.h"
 #include "app/form_main.h"
+#include "app/message_list_model.h"
+#include "app/message_list_panel.h"
 #include "platform/runtime.h"
 #include "platform/shift_jis.h"
 
@@ -53,6 +55,8 @@ void TFormMain::btnLoginClick() {
 void TFormMain::btnLogoutClick() {
     try {
         KestPOP3.Disconnect();
+        // QUIT has carried out the marks and the numbers end with the login.
+        MessageList->Model->Clear();
     } catch (const Exception& error) {
         SetStatusText(error.Message);
     }

@@ -2,13 +2,17 @@
 // ends the conversation and logs in again to show the mailbox as it now stands.
 
 #include "app/form_main.h"
+#include "app/message_list_model.h"
+#include "app/message_list_panel.h"
 #include "app/number_field.h"
 #include "app/work_progress.h"
 #include "platform/runtime.h"
 
 void TFormMain::btnDeleteItClick() {
     try {
-        KestPOP3.MarkDeleted(NumberIn(edtCurrentMsgNo));
+        const std::int32_t number = NumberIn(edtCurrentMsgNo);
+        KestPOP3.MarkDeleted(number);
+        MessageList->Model->SetMark(number, TRowMark::Marked);
     } catch (const Exception& error) {
         SetStatusText(error.Message);
     }
@@ -27,6 +31,7 @@ void TFormMain::btnDeleteClick() {
          ++number) {
         try {
             KestPOP3.MarkDeleted(static_cast<std::int32_t>(number));
+            MessageList->Model->SetMark(static_cast<std::int32_t>(number), TRowMark::Marked);
         } catch (const Exception& error) {
             SetStatusText(error.Message);
             return;
@@ -38,6 +43,9 @@ void TFormMain::btnDeleteClick() {
 void TFormMain::btnUndeleteClick() {
     try {
         KestPOP3.ResetMarks();
+        // A server without RSET refuses it and keeps every mark.
+        if (KestPOP3.GetLastReply().starts_with("+OK"))
+            MessageList->Model->ClearMarks();
     } catch (const Exception& error) {
         SetStatusText(error.Message);
     }
@@ -50,6 +58,8 @@ void TFormMain::btnCommitClick() {
         SetStatusText(error.Message);
         return;
     }
+    // QUIT has carried out the marks: the rows are of a login that has ended.
+    MessageList->Model->Clear();
     if (closing_)
         return;
     try {

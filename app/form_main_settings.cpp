@@ -47,6 +47,7 @@ void TFormMain::FormCreate() {
     ViewType = vtNone;
     TlsMode = tmWhenOffered;
     MailCount = 0;
+    MessageListShown = true;
 
     auto key = TRegistryKey::OpenCurrentUser(kSettingsKey);
     if (!key)
@@ -60,6 +61,7 @@ void TFormMain::FormCreate() {
     AuthMode = ReadMode(*key, "auth", amAutomatic, amUserPass, amAutomatic);
     SavePassword = key->ReadInteger("savepassword").value_or(0) == 1;
     FillSavedPassword();
+    MessageListShown = key->ReadInteger("messagelist").value_or(1) != 0;
 }
 
 void TFormMain::FormClose() {
@@ -83,6 +85,7 @@ void TFormMain::FormClose() {
     key->WriteInteger("tls", TlsMode);
     key->WriteInteger("auth", AuthMode);
     key->WriteInteger("savepassword", SavePassword ? 1 : 0);
+    key->WriteInteger("messagelist", MessageListShown ? 1 : 0);
 }
 
 std::string TFormMain::PinnedCertificateOf(const std::string& host) {

@@ -293,6 +293,9 @@ TEST_F(FormMainTest, StatusBarShowsOneLine) {
 
 TEST_F(FormMainTest, ControlsKeepTheirDistanceToTheirAnchoredEdges) {
     auto form = Open();
+    // Shown, the message list takes the window's growth in height; hidden, the controls do.
+    form->miVList->trigger();
+    QCoreApplication::processEvents();
     const QRect host = form->edtHostname->geometry(), port = form->edtPort->geometry(),
                 memo = form->Memo1->geometry(), server = form->labelServer->geometry(),
                 help = form->btnHelp->geometry(), login = form->btnLogin->geometry();
@@ -321,7 +324,8 @@ TEST_F(FormMainTest, TabOrderAccessibleNamesAndThePasswordField) {
         EXPECT_EQ(w, next) << w->objectName().toStdString();
         do
             w = w->nextInFocusChain();
-        while (!(w->focusPolicy() & Qt::TabFocus) || w->parentWidget() != form->centralWidget());
+        while (!(w->focusPolicy() & Qt::TabFocus) ||
+               w->parentWidget() != form->edtHostname->parentWidget());
     }
     // Each field's accessible name says what it holds; the label beside it may not (the range's
     // second field stands before "まで", after "から").

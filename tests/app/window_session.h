@@ -62,10 +62,12 @@ public:
     }
     ~WindowSession() { QDir::setCurrent(previousFolder_); }
 
-    // A window that logs in to 127.0.0.1:port as taro with password pw.
+    // A window that logs in to 127.0.0.1:port as taro with password pw. The message list is
+    // hidden unless asked for: the one-message conversations do without its commands.
     std::unique_ptr<TFormMain> Open(std::uint16_t port, const std::string& extraSettings = "") {
         home.WriteSettings("hostname=string:\"127.0.0.1\"\nuserid=string:\"taro\"\nport=dword:" +
-                           std::to_string(port) + "\n" + extraSettings);
+                           std::to_string(port) + "\nmessagelist=dword:" +
+                           (MessageList ? "1" : "0") + "\n" + extraSettings);
         auto form = std::make_unique<TFormMain>();
         form->show();
         form->edtPassword->setText(QStringLiteral("pw"));
@@ -73,6 +75,7 @@ public:
     }
 
     TempConfigHome home;
+    bool MessageList = false;
 
 private:
     QTemporaryDir folder_;

@@ -20,7 +20,9 @@ import signal
 import socket
 import subprocess
 import sys
+import socketserver
 import tempfile
+import threading
 import time
 import unittest
 
@@ -186,11 +188,71 @@ def _children():
     return found
 
 
-def closed_loopback_port():
-    """A loopback port that nothing listens on: a connection there is refused at once."""
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        return s.getsockname()[1]
+class Pop3Handler(socketserver.StreamRequestHandler):
+    """A small POP3 server (RFC 1939, with UIDL and PIPELINING) of three messages for user taro,
+    password pw; every command it is sent goes into the server's `commands`."""
+
+    MESSAGES = [
+        ('Taro <taro@example.jp>', 'Meeting', 'Mon, 1 Jan 2024 09:00:00 +0900'),
+        ('news@shop.example', 'Sale', 'Tue, 2 Jan 2024 09:00:00 +0000'),
+        ('Hanako <hanako@example.jp>', 'Lunch', 'Wed, 3 Jan 2024 09:00:00 +0000'),
+    ]
+
+    def send(self, *lines):
+        self.wfile.write(b''.join(line.encode() + b'\r\n' for line in lines))
+
+    def header(self, n):
+        sender, subject, date = self.MESSAGES[n - 1]
+        return ['From: ' + sender, 'Subject: ' + subject, 'Date: ' + date]
+
+    def handle(self):
+        try:
+            self.converse()
+        except ConnectionError:
+            pass  # the program ends without QUIT
+
+    def converse(self):
+        count = len(self.MESSAGES)
+        self.send('+OK ready')
+        for raw in self.rfile:
+            line = raw.decode().strip()
+            self.server.commands.append(line)
+            word, _, arg = line.partition(' ')
+            word = word.upper()
+            if word == 'CAPA':
+                self.send('+OK', 'USER', 'UIDL', 'PIPELINING', '.')
+            elif word == 'PASS':
+                self.send('+OK' if arg == 'pw' else '-ERR wrong password')
+            elif word in ('USER', 'RSET', 'NOOP', 'DELE'):
+                self.send('+OK')
+            elif word == 'STAT':
+                self.send('+OK %d %d' % (count, 100 * count))
+            elif word == 'LIST' and arg:
+                self.send('+OK %s 100' % arg)
+            elif word == 'LIST':
+                self.send('+OK', *['%d 100' % n for n in range(1, count + 1)], '.')
+            elif word == 'UIDL':
+                self.send('+OK', *['%d id%d' % (n, n) for n in range(1, count + 1)], '.')
+            elif word == 'TOP':
+                self.send('+OK', *self.header(int(arg.split()[0])), '', '.')
+            elif word == 'QUIT':
+                self.send('+OK bye')
+                return
+            else:
+                self.send('-ERR unknown command')
+
+
+class Pop3Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(('127.0.0.1', 0), Pop3Handler)
+        self.commands = []
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    @property
+    def port(self):
+        return self.server_address[1]
 
 
 class PelmoraOnTheBus(unittest.TestCase):
@@ -201,7 +263,8 @@ class PelmoraOnTheBus(unittest.TestCase):
         cls.desktop = PrivateDesktop()
         try:
             cls.desktop.start()
-            cls.port = closed_loopback_port()
+            cls.server = Pop3Server()
+            cls.port = cls.server.port
             settings = os.path.join(cls.desktop.env['XDG_CONFIG_HOME'], 'n.okavo')
             os.makedirs(settings)
             with open(os.path.join(settings, 'Pelmora.conf'), 'w') as f:
@@ -241,6 +304,9 @@ class PelmoraOnTheBus(unittest.TestCase):
             except Exception:
                 pass
         cls.desktop.stop()
+        if getattr(cls, 'server', None):
+            cls.server.shutdown()
+            cls.server.server_close()
 
     # --- waiting and finding ---
 
@@ -350,7 +416,8 @@ class PelmoraOnTheBus(unittest.TestCase):
     # --- the tests ---
 
     def test_1_each_field_says_what_it_holds(self):
-        client = self.find(self.frame, 'filler', depth=1)
+        # The login fields and their neighbours, above the message list.
+        client = self.the(self.frame, 'text', 'サーバー名').parent
         fields = [(f.getRoleName(), f.name) for f in self.all(client, depth=1)
                   if f.getRoleName() in ('text', 'password text')]
         self.assertEqual(fields, [
@@ -383,8 +450,8 @@ class PelmoraOnTheBus(unittest.TestCase):
                     if l is not status]
         self.assertEqual([(l.name, l.description) for l in security], [('', '接続の保護')])
 
-        # Host and user come from the settings; the password is typed, and Login against a port
-        # where nothing listens fails at once.
+        # Host and user come from the settings; the password is typed, and the server refuses
+        # it.
         password = self.the(self.frame, 'password text', 'パスワード')
         self.assertTrue(password.queryEditableText().setTextContents('secret'))
         login = self.the(self.frame, 'push button', 'ログイン(I)')
@@ -427,7 +494,42 @@ class PelmoraOnTheBus(unittest.TestCase):
         self.wait_for(lambda: not self.find(self.app, 'dialog', 'About Pelmora', depth=1),
                       'the About box to close')
 
-    def test_5_help_reads_as_it_shows_and_goes_with_the_window(self):
+    def test_5_the_message_list_is_a_table_with_headers_rows_and_selection(self):
+        password = self.the(self.frame, 'password text', 'パスワード')
+        self.assertTrue(password.queryEditableText().setTextContents('pw'))
+        self.press(self.the(self.frame, 'push button', 'ログイン(I)'))
+        table = self.the(self.frame, 'table', 'メール一覧')
+        self.wait_for(lambda: table.queryTable().nRows == 3, 'three rows in the list')
+        cells = table.queryTable()
+        self.assertEqual([cells.getColumnHeader(c).name for c in range(cells.nColumns)],
+                         ['番号', '差出人', '件名', '日付', 'サイズ', '削除'])
+        self.assertEqual([cells.getAccessibleAt(r, 2).name for r in range(cells.nRows)],
+                         ['Meeting', 'Sale', 'Lunch'])
+        self.assertEqual(self.the(self.frame, 'text', '絞り込み').name, '絞り込み')
+
+        # One row selected becomes the message on show.
+        number = self.the(self.frame, 'text', '表示・削除するメールの番号')
+        self.assertTrue(cells.addRowSelection(1))
+        self.wait_for(lambda: self.text_of(number) == '2', 'message 2 made current')
+        self.wait_for(lambda: 'TOP 2 0' in self.server.commands[-2:], 'message 2 shown')
+
+        # Three rows selected, then marked with the button: marks only, no QUIT.
+        for row in (0, 2):
+            self.assertTrue(table.queryTable().addRowSelection(row))
+        self.wait_for(lambda: sorted(table.queryTable().getSelectedRows()) == [0, 1, 2],
+                      'three rows selected')
+        mark = self.the(self.frame, 'push button', '選択したメールを削除指定')
+        self.wait_for(lambda: mark.getState().contains(self.pyatspi.STATE_ENABLED),
+                      'the mark button enabled')
+        self.press(mark)
+        self.wait_for(lambda: [table.queryTable().getAccessibleAt(r, 5).name
+                               for r in range(3)] == ['削除'] * 3, 'three rows marked')
+        session = self.server.commands[self.server.commands.index('PASS pw'):]
+        self.assertEqual([c for c in session if c.startswith('DELE')],
+                         ['DELE 1', 'DELE 2', 'DELE 3'])
+        self.assertNotIn('QUIT', session)
+
+    def test_6_help_reads_as_it_shows_and_goes_with_the_window(self):
         self.press(self.the(self.frame, 'push button', 'ヘルプ(H)'))
         viewer = self.wait_for(lambda: self.find(self.app, 'frame', 'Pelmora ヘルプ', depth=1),
                                'the help viewer')
