@@ -213,7 +213,7 @@ TEST_F(WindowListTest, TheListFillsWhileTheWindowStaysUsableAndCancelDropsWithou
     EXPECT_EQ(rowsWhileWaiting, 2) << "rows appear as their summaries arrive";
     EXPECT_EQ(filteredWhileWaiting, 1);
     EXPECT_EQ(form->StatusText(), ShiftJis(u8"操作を中止し、接続を切りました。"
-                                           u8"このログインのDELEマークは実行されません。"));
+                                           u8"このログインの削除指定は実行されません。"));
     EXPECT_EQ(EnabledMessageControls(*form), "");
     EXPECT_EQ(List(*form).Table->model()->rowCount(), 2);
     EXPECT_TRUE(PumpUntil([&] { return peer.ScriptUsed() || !peer.Failure().empty(); }, 5000));
