@@ -3,9 +3,10 @@
 # menus in Japanese.
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk libssl-dev ca-certificates
                 dpkg-dev qt6-translations-l10n)
-# The tests' servers and checkers; the last five give the private AT-SPI session in which a
-# test reads the window as a screen reader does.
+# The tests' servers and checkers; python3's email package decodes the mail corpus the window
+# is compared with; the last five give the private AT-SPI session in which a test reads the
+# window as a screen reader does.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev dovecot-pop3d sharutils openssl desktop-file-utils
-               appstream xvfb dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
+               appstream python3 xvfb dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
