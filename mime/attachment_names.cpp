@@ -23,11 +23,11 @@ bool IsShiftJisTrail(unsigned char byte) {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
-std::size_t AfterLastSeparator(std::string_view name) {
+std::size_t AfterLastSeparator(std::string_view name, TNameBytes bytes) {
     std::size_t after = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        if (IsShiftJisLead(byte) && i + 1 < name.size() &&
+        if (bytes == TNameBytes::ShiftJis && IsShiftJisLead(byte) && i + 1 < name.size() &&
             IsShiftJisTrail(static_cast<unsigned char>(name[i + 1])))
             ++i;
         else if (byte == '/' || byte == '\\')
@@ -38,14 +38,14 @@ std::size_t AfterLastSeparator(std::string_view name) {
 
 } // namespace
 
-std::string SafeAttachmentName(std::string_view name) {
+std::string SafeAttachmentName(std::string_view name, TNameBytes bytes) {
     std::string kept;
     for (const char c : name)
         if (!IsControl(c))
             kept += c;
     // Both separators: the mail may come from any system, and either would lead out of the
     // folder on one of them.
-    kept.erase(0, AfterLastSeparator(kept));
+    kept.erase(0, AfterLastSeparator(kept, bytes));
     if (kept.size() >= 2 && IsAsciiLetter(kept[0]) && kept[1] == ':')
         kept.erase(0, 2);
     if (kept.empty() || kept == "." || kept == "..")

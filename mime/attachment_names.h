@@ -8,10 +8,14 @@
 // The name used when a part names no file, or names nothing usable.
 inline constexpr std::string_view kFallbackAttachmentName = "text.tmp";
 
+// How a name's bytes are to be read: as the window reads them without the converter library, or
+// as UTF-8, where no byte of a character is a separator.
+enum class TNameBytes { ShiftJis, Utf8 };
+
 // Keeps the last path component of a name (after "/" or "\", a Shift-JIS character's second
 // byte excepted), without a drive letter and without control characters; "", "." and ".." give
 // the fallback name.
-std::string SafeAttachmentName(std::string_view name);
+std::string SafeAttachmentName(std::string_view name, TNameBytes bytes = TNameBytes::ShiftJis);
 
 // The name itself when nothing of that name is in the folder, else the first free name
 // base_k.extension (k = 1, 2, ...), split at the last "."; base_k for a name without ".". A

@@ -15,7 +15,12 @@ namespace {
 int TempFileCount = 0;
 
 constexpr int kProgressLevel = 1;
-constexpr std::size_t kFieldCap = 256;
+// A header's From, Subject and Content-Type, unfolded, are cut here: a long subject in encoded
+// words spans a few hundred characters, and the header itself may be endless.
+constexpr std::size_t kFieldCap = 16 * 1024;
+constexpr std::size_t kMessageIdCap = 256;
+// A field is held with its name and the blank after it.
+constexpr std::size_t kHeldFieldCap = kFieldCap + 16;
 
 // Letter case is folded for ASCII only: Shift-JIS bytes stay as they are.
 std::string Upper(std::string_view text) {
@@ -30,9 +35,14 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// The line from a 0-based position on, at most kFieldCap characters.
-std::string FieldValue(std::string_view line, std::size_t position) {
-    return position < line.size() ? std::string(line.substr(position, kFieldCap)) : std::string();
+// The line from a 0-based position on, at most `cap` characters.
+std::string FieldValue(std::string_view line, std::size_t position, std::size_t cap = kFieldCap) {
+    return position < line.size() ? std::string(line.substr(position, cap)) : std::string();
+}
+
+// A line that begins with white space continues the field above it (RFC 5322 2.2.3).
+bool IsContinuation(std::string_view line) {
+    return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
 
 std::string_view FirstWord(std::string_view line) {
@@ -98,6 +108,7 @@ void TMessageParser::ResetForFetch() {
 
 void TMessageParser::ParseMessage(const TLineSource& source) {
     LineIndex = 0;
+    field_.clear();
     message_.Header.Clear();
     message_.Body.Clear();
     message_.RawBody.Clear();
@@ -124,9 +135,16 @@ void TMessageParser::ParseMessage(const TLineSource& source) {
 }
 
 void TMessageParser::BuildBody() {
-    if (Contains(Upper(message_.ContentType), "MULTIPART")) {
+    if (host_.DecodesText())
+        BuildTextBody();
+    else if (Contains(Upper(message_.ContentType), "MULTIPART"))
         ParseMultipart();
-    } else if (!host_.ParseSinglePart()) {
+    else
+        BuildSinglePartBody();
+}
+
+void TMessageParser::BuildSinglePartBody() {
+    if (!host_.ParseSinglePart()) {
         message_.Body = message_.RawBody.Lines();
     } else if (Contains(Upper(TransferEncoding), "BASE64")) {
         PartMode = pmFile;
@@ -139,21 +157,32 @@ void TMessageParser::BuildBody() {
     }
 }
 
+void TMessageParser::TakeField() {
+    const std::string upper = Upper(FirstWord(field_));
+    if (upper == "SUBJECT:")
+        message_.Subject = FieldValue(field_, 8); // keeps the blank after the colon
+    else if (upper == "FROM:")
+        message_.From = FieldValue(field_, 6);
+    else if (upper == "CONTENT-TYPE:")
+        message_.ContentType = FieldValue(field_, 14);
+    else if (upper == "MESSAGE-ID:")
+        message_.MessageId = FieldValue(field_, 12, kMessageIdCap);
+    field_.clear();
+}
+
 bool TMessageParser::TakeHeaderLine(std::string_view line, TMailMessage& target) {
     if (PartMode == pmHeader)
         message_.Header.Add(std::string(line));
+    // Unfolding drops only the line break; the white space that begins the line stays.
+    if (IsContinuation(line) && !field_.empty()) {
+        field_.append(line.substr(0, kHeldFieldCap - std::min(field_.size(), kHeldFieldCap)));
+    } else {
+        TakeField();
+        field_ = line.substr(0, kHeldFieldCap);
+    }
     if (line.empty())
         return false;
     const std::string upper = Upper(line);
-    const std::string_view word = FirstWord(upper);
-    if (word == "SUBJECT:")
-        message_.Subject = FieldValue(line, 8); // keeps the blank after the colon
-    else if (word == "FROM:")
-        message_.From = FieldValue(line, 6);
-    else if (word == "CONTENT-TYPE:")
-        message_.ContentType = FieldValue(line, 14);
-    else if (word == "MESSAGE-ID:")
-        message_.MessageId = FieldValue(line, 12);
     // Parameters are looked for on every line, so a folded one is found too.
     if (const auto at = upper.find("BOUNDARY="); at != std::string::npos)
         target.Boundary = CutBoundary(line.substr(at + 9));
@@ -168,6 +197,7 @@ void TMessageParser::ParseHeader(const TLineSource& source, TMailMessage& target
     while (const std::optional<std::string_view> line = source())
         if (!TakeHeaderLine(*line, target))
             break;
+    TakeField();
     if (PartMode == pmHeader)
         PartMode = pmBody;
 }
@@ -176,6 +206,7 @@ void TMessageParser::ParseHeader(TMailMessage& target) {
     while (LineIndex < message_.RawBody.Count())
         if (!TakeHeaderLine(message_.RawBody[LineIndex++], target))
             break;
+    TakeField();
     if (PartMode == pmHeader)
         PartMode = pmBody;
 }
@@ -189,22 +220,23 @@ void TMessageParser::ParseMultipart() {
     if (LineIndex == message_.RawBody.Count())
         throw Exception("Multipart message without a separator line");
     ++LineIndex;
+    // Alternatives (RFC 2046 5.1.4) are one content in several forms, the plainest first: only
+    // that one is shown, and the others are no attachments to store.
+    const bool alternative = Contains(Upper(message_.ContentType), "MULTIPART/ALTERNATIVE");
     // Boundaries of nested multiparts land here and are not followed.
     TMailMessage nested;
     bool closed = false;
     do {
         ParseHeader(nested);
         closed = ExtractPart();
-    } while (LineIndex < message_.RawBody.Count() && !closed);
+    } while (!alternative && LineIndex < message_.RawBody.Count() && !closed);
 }
 
 bool TMessageParser::ExtractPart() {
-    const std::string folder = host_.AttachFolder();
     std::string tempPath;
     std::unique_ptr<TFileStream> temp;
     if (PartMode == pmFile) {
-        ++TempFileCount;
-        tempPath = folder + "Temp" + std::to_string(TempFileCount) + ".mme";
+        tempPath = NextTempPath();
         temp = CreateReplacing(tempPath);
     }
     host_.Report(kProgressLevel, "Extracting file");
@@ -225,28 +257,37 @@ bool TMessageParser::ExtractPart() {
     if (last < message_.RawBody.Count())
         closing = IsClosingSeparator(message_.RawBody[LineIndex++]);
 
-    if (temp) {
-        // The stored lines already carry their CR LF, so the part goes out in a few large
-        // writes; a large part is written while it is decoded from the same memory.
-        const std::vector<std::string_view> part = message_.RawBody.Runs(first, last);
-        TBackgroundWrite stored(*temp, part);
-        if (!part.empty())
-            ExtractFile(tempPath, part, stored);
-        // A failure to store the part is raised here, not lost at closing.
-        stored.Finish();
-        temp.reset();
-    }
+    if (temp)
+        StoreInFile(tempPath, std::move(temp), first, last);
     PartMode = pmFile;
     return closing;
+}
+
+std::string TMessageParser::NextTempPath() const {
+    ++TempFileCount;
+    return host_.AttachFolder() + "Temp" + std::to_string(TempFileCount) + ".mme";
+}
+
+void TMessageParser::StoreInFile(const std::string& tempPath, std::unique_ptr<TFileStream> temp,
+                                 int first, int last) {
+    // The stored lines already carry their CR LF, so the part goes out in a few large
+    // writes; a large part is written while it is decoded from the same memory.
+    const std::vector<std::string_view> part = message_.RawBody.Runs(first, last);
+    TBackgroundWrite stored(*temp, part);
+    if (!part.empty())
+        ExtractFile(tempPath, part, stored);
+    // A failure to store the part is raised here, not lost at closing.
+    stored.Finish();
 }
 
 void TMessageParser::ExtractFile(const std::string& tempPath,
                                  const std::vector<std::string_view>& part,
                                  TBackgroundWrite& stored) {
     const std::string folder = host_.AttachFolder();
-    PartFileName = FreeAttachmentName(folder, SafeAttachmentName(PartFileName));
+    const TNameBytes bytes = host_.DecodesText() ? TNameBytes::Utf8 : TNameBytes::ShiftJis;
+    PartFileName = FreeAttachmentName(folder, SafeAttachmentName(PartFileName, bytes));
     host_.DecodeStarting(PartFileName);
-    PartFileName = SafeAttachmentName(PartFileName);
+    PartFileName = SafeAttachmentName(PartFileName, bytes);
     message_.Body.Add("\r\nFile \"" + PartFileName + "\" extracted");
     message_.Attachments.Add(PartFileName);
 

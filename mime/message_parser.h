@@ -4,11 +4,14 @@
 // when asked) are written to files under the attachment folder and decoded there.
 
 #include "mime/background_write.h"
+#include "mime/file_stream.h"
 #include "mime/kest_uu_processor.h"
 #include "mime/mail_message.h"
+#include "mime/part_header.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +32,14 @@ public:
     virtual void ClearLineCount() = 0;
     // BytesRecvd + 1, then OnPacketRecvd when assigned.
     virtual void LinePassedOn() = 0;
+    // Whether text parts are shown as UTF-8: the host converts them (TextForDisplay). Without
+    // it the body holds the bytes as received and the window converts them from Shift-JIS.
+    virtual bool DecodesText() const = 0;
+    // A text part's bytes with the transfer encoding undone, its charset parameter as written
+    // (empty: the host detects it) and whether it is HTML; gives UTF-8 plain text. Asked only
+    // when DecodesText().
+    virtual std::string TextForDisplay(std::string_view bytes, const std::string& charset,
+                                       bool html) = 0;
 
 protected:
     ~TMessageParserHost() = default;
@@ -74,12 +85,40 @@ public:
 private:
     // One header line; false when it is the empty line that ends the header.
     bool TakeHeaderLine(std::string_view line, TMailMessage& target);
+    // Stores the unfolded field gathered so far, when it is one the message record keeps.
+    void TakeField();
     // Names, announces and writes the part whose bytes are being stored to its temporary file:
     // decoded from memory, or the temporary file renamed once stored.
     void ExtractFile(const std::string& tempPath, const std::vector<std::string_view>& part,
                      TBackgroundWrite& stored);
+    // The next temporary file's path: Temp<n>.mme, n counting every part of the run.
+    std::string NextTempPath() const;
+    // Writes RawBody's lines [first, last) to the temporary file and extracts them from there.
+    void StoreInFile(const std::string& tempPath, std::unique_ptr<TFileStream> temp, int first,
+                     int last);
     void BuildBody();
+    // A single part as the window shows bytes: as received, or through the part extractor.
+    void BuildSinglePartBody();
+
+    // The display when the host shows text: text parts decoded and converted, the other
+    // alternatives of a multipart/alternative left out, nested multiparts followed.
+    struct TPart {
+        TPartHeader header;
+        int first = 0; // its body: RawBody's lines [first, last)
+        int last = 0;
+        std::vector<TPart> children; // of a multipart
+        bool shown = true;           // false for an alternative not chosen
+    };
+    void BuildTextBody();
+    TPart ReadPart(TPartHeader header, int first, int last, int depth) const;
+    // The part's body with its transfer encoding undone.
+    std::string PartBytes(const TPart& part);
+    void ShowText(const TPart& part);
+    void WritePart(const TPart& part);
+    // Stores every leaf part that is shown and is not the body, in order.
+    void WriteParts(const TPart& part, const TPart* body);
 
     TMessageParserHost& host_;
     TMailMessage& message_;
+    std::string field_; // the header field being read, unfolded, with its name
 };

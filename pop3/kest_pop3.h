@@ -34,6 +34,10 @@ enum TTlsMode : std::int32_t {
 };
 
 using TRetrieveProgressEvent = std::function<void(TObject* Sender, std::int64_t BytesRead)>;
+// A text part of a retrieved message to be shown: its bytes with the transfer encoding undone,
+// its charset parameter as written (may be empty) and whether it is HTML; gives UTF-8 text.
+using TTextForDisplayEvent = std::function<std::string(TObject* Sender, std::string_view Bytes,
+                                                       const std::string& Charset, bool Html)>;
 
 class TKestPOP3 : public TCorlink, private TMessageParserHost {
 public:
@@ -106,6 +110,9 @@ public:
     TListedMessageEvent OnListedMessage;
     TMarkResultEvent OnMarkResult;
     TBatchProgressEvent OnBatchProgress;
+    // When assigned, FetchMessage shows text parts through it and CurrentMessage's Body is UTF-8
+    // (the lines about extracted files too); otherwise Body holds the bytes as received.
+    TTextForDisplayEvent OnTextForDisplay;
 
     std::int32_t MessageCount() const { return FMessageCount; }
     const TSummary& Summary() const { return FSummary; }
@@ -181,6 +188,11 @@ private:
     void DecodeStarting(std::string& FileName) override;
     void ClearLineCount() override { FBytesRecvd = 0; }
     void LinePassedOn() override;
+    bool DecodesText() const override { return bool(OnTextForDisplay); }
+    std::string TextForDisplay(std::string_view Bytes, const std::string& Charset,
+                               bool Html) override {
+        return OnTextForDisplay(this, Bytes, Charset, Html);
+    }
 
     std::string FAttachFilePath;
     TSummary FSummary;

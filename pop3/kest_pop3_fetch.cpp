@@ -46,6 +46,7 @@ void TKestPOP3::FetchSummary(std::int32_t MessageNo) {
         FSummary.From.clear();
         FSummary.Date.clear();
         FSummary.MessageId.clear();
+        FSummary.Continued = TSummaryField::None;
         std::size_t headerBytes = 0;
         while (const std::optional<std::string_view> line = ReadResponseLine()) {
             headerBytes += line->size();

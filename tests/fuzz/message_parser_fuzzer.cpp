@@ -1,7 +1,8 @@
 // The message parser fed a whole retrieved message from memory: header, multipart split and
-// part extraction into a temporary attachment folder, once as the window asks (single parts
-// shown as they are) and once with single parts extracted. Every name a part gives must stay
-// inside that folder: after each input the folder above it must hold the folder alone.
+// part extraction into a temporary attachment folder, as the window asks (single parts shown as
+// they are) and with single parts extracted, each with text passed on as bytes and as text. Every
+// name a part gives must stay inside that folder: after each input the folder above it must hold
+// the folder alone.
 
 #include "mime/kest_ext_str.h"
 #include "mime/message_parser.h"
@@ -31,8 +32,13 @@ public:
     void DecodeStarting(std::string&) override {}
     void ClearLineCount() override {}
     void LinePassedOn() override {}
+    bool DecodesText() const override { return decodesText; }
+    std::string TextForDisplay(std::string_view bytes, const std::string&, bool) override {
+        return std::string(bytes);
+    }
 
     bool parse = false;
+    bool decodesText = false;
 
 private:
     std::string folder_;
@@ -79,10 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Folders& folders = TheFolders();
     const std::vector<std::string_view> lines =
         Lines(std::string_view(reinterpret_cast<const char*>(data), size));
-    // Both readings write into the same folder, so the second also meets names already taken.
-    for (const bool parse : {false, true}) {
+    // Every reading writes into the same folder, so the later ones also meet names already
+    // taken. Text is read as bytes for the window, and as text the host converts.
+    for (const int reading : {0, 1, 2, 3}) {
         Host host(folders.attach.string() + "/");
-        host.parse = parse;
+        host.parse = (reading & 1) != 0;
+        host.decodesText = (reading & 2) != 0;
         TMailMessage message;
         TMessageParser parser(host, message);
         parser.ResetForFetch();

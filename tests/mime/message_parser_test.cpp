@@ -37,10 +37,26 @@ public:
         ++bytesRecvd;
         ++packets;
     }
+    bool DecodesText() const override { return decodesText; }
+    // Records what it is given and shows it marked, so a test sees which text went where.
+    std::string TextForDisplay(std::string_view bytes, const std::string& charset,
+                               bool html) override {
+        shown.push_back({std::string(bytes), charset, html});
+        return std::string(html ? "[html]" : "[text]") + std::string(bytes);
+    }
 
     void SetFolder(std::string folder) { folder_ = std::move(folder); }
 
+    struct Shown {
+        std::string bytes;
+        std::string charset;
+        bool html;
+        bool operator==(const Shown&) const = default;
+    };
+
     bool parse = false;
+    bool decodesText = false;
+    std::vector<Shown> shown;
     TKestUUProcessor coder{nullptr};
     std::vector<std::pair<int, std::string>> reports;
     Lines decodeStarts;
@@ -176,7 +192,7 @@ TEST_F(MessageParserTest, NextFetchStartsFromAnEmptyRecord) {
 }
 
 TEST_F(MessageParserTest, HeaderFields) {
-    const std::string longSubject = "Subject: " + std::string(300, 's');
+    const std::string longSubject = "Subject: " + std::string(20000, 's');
     const struct {
         const char* name;
         Lines header;
@@ -191,14 +207,30 @@ TEST_F(MessageParserTest, HeaderFields) {
         {"no from line leaves From empty", {"Subject: x"}, &TMailMessage::From, ""},
         {"field name without blank is not matched", {"Subject:glued"}, &TMailMessage::Subject, ""},
         {"field name alone gives an empty value", {"Subject:"}, &TMailMessage::Subject, ""},
-        {"value capped at 256 characters",
+        {"value capped at 16 KiB",
          {longSubject},
          &TMailMessage::Subject,
-         longSubject.substr(8, 256)},
-        {"later line wins, folded line not joined",
+         longSubject.substr(8, 16384)},
+        {"a long folded subject is whole",
+         {"Subject: " + std::string(200, 'a'), " " + std::string(200, 'b')},
+         &TMailMessage::Subject,
+         " " + std::string(200, 'a') + " " + std::string(200, 'b')},
+        {"later line wins, its folded line joined",
          {"Subject: one", "Subject: two", " three"},
          &TMailMessage::Subject,
-         " two"},
+         " two three"},
+        {"unfolding keeps the tab that begins a line",
+         {"From: Name", "\t<a@b>"},
+         &TMailMessage::From,
+         "Name\t<a@b>"},
+        {"continuation of another field joins nothing",
+         {"Subject: s", "X-Other: o", " more"},
+         &TMailMessage::Subject,
+         " s"},
+        {"folded content type is whole",
+         {"Content-Type: text/plain;", " charset=\"utf-8\""},
+         &TMailMessage::ContentType,
+         "text/plain; charset=\"utf-8\""},
         {"content type from character 15",
          {"content-type: text/plain"},
          &TMailMessage::ContentType,
@@ -434,6 +466,17 @@ TEST_F(MessageParserTest, PartsWithoutNames) {
     host.SetFolder((folder / "").string());
 }
 
+TEST_F(MessageParserTest, AlternativesAfterTheFirstAreNotStored) {
+    const std::vector<int> before = TempNumbers();
+    Fetch({"Content-Type: multipart/alternative;", " boundary=\"alt\"", "", "--alt",
+           "Content-Type: text/plain", "", "plain", "--alt", "Content-Type: text/html", "",
+           "<p>html</p>", "--alt--"});
+    EXPECT_EQ(message.Body, Lines{"plain"});
+    EXPECT_TRUE(message.Attachments.empty());
+    EXPECT_EQ(TempNumbers(), before) << "no file for the HTML alternative";
+    EXPECT_FALSE(Has("text.tmp"));
+}
+
 TEST_F(MessageParserTest, DecodeStartMayRenameTheFile) {
     host.onDecodeStart = [](std::string& name) {
         name = "../renamed-" + name;
@@ -518,6 +561,209 @@ TEST_F(MessageParserTest, HostileNamesNeverLeaveTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(folder / "w"));
     EXPECT_FALSE(std::filesystem::exists(folder / "a" / "v"));
     EXPECT_FALSE(std::filesystem::exists(folder / "a" / "t?="));
+}
+
+using Shown = FakeHost::Shown;
+
+TEST_F(MessageParserTest, TextPartsAreShownThroughTheHost) {
+    const Lines mixedTop = {"Content-Type: multipart/mixed;", " boundary=\"mix\"", ""};
+    const Lines altTop = {"Content-Type: multipart/alternative; boundary=alt", ""};
+    const Lines altPart = {"--alt",  "Content-Type: text/plain; charset=utf-8", "", "plain",
+                           "--alt",  "Content-Type: text/html; charset=utf-8",  "", "<p>html</p>",
+                           "--alt--"};
+    const Lines htmlOnlyAlt = {"--alt",  "Content-Type: text/html",     "", "<b>only</b>",
+                               "--alt",  "Content-Type: text/calendar", "", "BEGIN:VCALENDAR",
+                               "--alt--"};
+    const struct {
+        const char* name;
+        Lines mail;
+        std::vector<Shown> shown;
+        Lines body;
+        Lines attachments;
+    } cases[] = {
+        {"single-part quoted-printable with a folded charset",
+         {"Content-Type: text/plain;", "\tcharset=\"UTF-8\"",
+          "Content-Transfer-Encoding: quoted-printable", "", "=E6=97=A5=e6=9c=ac=", "end  ",
+          "a=3Db"},
+         {{"\xE6\x97\xA5\xE6\x9C\xAC"
+           "end\r\na=b\r\n",
+           "UTF-8", false}},
+         {"[text]\xE6\x97\xA5\xE6\x9C\xAC"
+          "end",
+          "a=b"},
+         {}},
+        {"single-part base64 with its charset",
+         {"Content-Type: text/plain; charset=ISO-2022-JP", "Content-Transfer-Encoding: Base64", "",
+          "GyRCJCIbKEI=", ""},
+         {{"\x1B$B$\"\x1B(B", "ISO-2022-JP", false}},
+         {"[text]\x1B$B$\"\x1B(B"},
+         {}},
+        {"no content type is plain text without a charset",
+         {"Subject: x", "", "raw \xE3\x81\x82"},
+         {{"raw \xE3\x81\x82\r\n", "", false}},
+         {"[text]raw \xE3\x81\x82"},
+         {}},
+        {"HTML only",
+         {"Content-Type: text/html; charset=\"Shift_JIS\"", "", "<p>a</p>"},
+         {{"<p>a</p>\r\n", "Shift_JIS", true}},
+         {"[html]<p>a</p>"},
+         {}},
+        {"alternative shows its plain text and stores no other",
+         Join({altTop, altPart}),
+         {{"plain\r\n", "utf-8", false}},
+         {"[text]plain"},
+         {}},
+        {"alternative without plain text shows the HTML",
+         Join({altTop, htmlOnlyAlt}),
+         {{"<b>only</b>\r\n", "", true}},
+         {"[html]<b>only</b>"},
+         {}},
+        {"mixed holding an alternative and an attachment",
+         Join({mixedTop,
+               {"preamble", "--mix", "Content-Type: multipart/alternative; boundary=alt", ""},
+               altPart,
+               {"--mix", "Content-Type: application/pdf; name=\"a.pdf\"",
+                "Content-Transfer-Encoding: base64", "", "aGVsbG8=", "--mix--", "epilogue"}}),
+         {{"plain\r\n", "utf-8", false}},
+         {"[text]plain", "\r\nFile \"a.pdf\" extracted"},
+         {"a.pdf"}},
+        {"alternative of plain text and related HTML with its image",
+         Join({{"Content-Type: multipart/alternative; boundary=alt", ""},
+               {"--alt", "Content-Type: text/plain", "", "plain", "--alt",
+                "Content-Type: multipart/related; boundary=rel", "", "--rel",
+                "Content-Type: text/html", "", "<img src=cid:i>", "--rel",
+                "Content-Type: image/png; name=i.png", "", "png", "--rel--", "--alt--"}}),
+         {{"plain\r\n", "", false}},
+         {"[text]plain"},
+         {}},
+        {"related HTML with its image when there is no plain text",
+         {"Content-Type: multipart/related; boundary=rel", "", "--rel", "Content-Type: text/html",
+          "Content-Transfer-Encoding: quoted-printable", "", "<p>=E2=9C=93</p>", "--rel",
+          "Content-Type: image/png; name=i.png", "", "png", "--rel--"},
+         {{"<p>\xE2\x9C\x93</p>\r\n", "", true}},
+         {"[html]<p>\xE2\x9C\x93</p>", "\r\nFile \"i.png\" extracted"},
+         {"i.png"}},
+        {"plain text in mixed is decoded, a text attachment stays a file",
+         Join({mixedTop,
+               {"--mix", "Content-Type: text/plain; charset=utf-8",
+                "Content-Transfer-Encoding: quoted-printable", "", "caf=C3=A9", "--mix",
+                "Content-Type: text/plain", "Content-Disposition: attachment; filename=notes.txt",
+                "", "notes", "--mix--"}}),
+         {{"caf\xC3\xA9\r\n", "utf-8", false}},
+         {"[text]caf\xC3\xA9", "\r\nFile \"notes.txt\" extracted"},
+         {"notes.txt"}},
+        {"an encoding does not carry over, the text comes first",
+         Join({mixedTop,
+               {"--mix", "Content-Type: application/octet-stream; name=b.bin",
+                "Content-Transfer-Encoding: base64", "", "aGk=", "--mix",
+                "Content-Type: text/plain", "", "aGk=", "--mix--"}}),
+         {{"aGk=\r\n", "", false}},
+         {"[text]aGk=", "\r\nFile \"b.bin\" extracted"},
+         {"b.bin"}},
+    };
+    host.decodesText = true;
+    for (const auto& c : cases) {
+        TempFolder own;
+        host.SetFolder((own / "").string());
+        host.shown.clear();
+        Fetch(c.mail);
+        EXPECT_EQ(host.shown, c.shown) << c.name;
+        EXPECT_EQ(message.Body, c.body) << c.name;
+        EXPECT_EQ(message.Attachments, c.attachments) << c.name;
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(own / ""))
+            files += entry.path().filename().string().starts_with("Temp") ? 0 : 1;
+        EXPECT_EQ(files, c.attachments.size()) << c.name << ": only attachments are written";
+    }
+    host.SetFolder((folder / "").string());
+}
+
+TEST_F(MessageParserTest, FoldedSubjectAndFromAreWholeWhenTextIsShown) {
+    host.decodesText = true;
+    Fetch({"Subject: =?UTF-8?B?5pel?=", " =?UTF-8?B?5pys?=", "From: Name", "\t<a@b>", "", "x"});
+    EXPECT_EQ(message.Subject, " =?UTF-8?B?5pel?= =?UTF-8?B?5pys?=");
+    EXPECT_EQ(message.From, "Name\t<a@b>");
+}
+
+TEST_F(MessageParserTest, FileNamesAreDecodedWhenTextIsShown) {
+    const std::filesystem::path inner = folder / "a" / "b";
+    std::filesystem::create_directories(inner);
+    const struct {
+        const char* name;
+        Lines header;
+        std::string file;
+    } cases[] = {
+        {"RFC 2231 in UTF-8",
+         {"Content-Type: application/pdf",
+          "Content-Disposition: attachment; filename*=UTF-8''%E8%A6%8B%E7%A9%8D%E6%9B%B8.pdf"},
+         "\xE8\xA6\x8B\xE7\xA9\x8D\xE6\x9B\xB8.pdf"},
+        {"RFC 2231 with a language, charset in lower case",
+         {"Content-Disposition: attachment; filename*=utf-8'ja'%E8%A6%8B.pdf"},
+         "\xE8\xA6\x8B.pdf"},
+        {"RFC 2231 in Shift_JIS",
+         {"Content-Type: text/plain; name*=Shift_JIS''%8C%A9.txt"},
+         "\xE8\xA6\x8B.txt"},
+        {"continuations folded, a character split between them",
+         {"Content-Disposition: attachment;", " filename*0*=UTF-8''%E8%A6;",
+          " filename*1*=%8B%E7%A9%8D;", "\tfilename*2=\".pdf\""},
+         "\xE8\xA6\x8B\xE7\xA9\x8D.pdf"},
+        {"unencoded continuations",
+         {"Content-Disposition: attachment; filename*0=\"long \"; filename*1=name.txt"},
+         "long name.txt"},
+        {"encoded word in name",
+         {"Content-Type: application/pdf; name=\"=?UTF-8?B?6KaL56mN5pu4LnBkZg==?=\""},
+         "\xE8\xA6\x8B\xE7\xA9\x8D\xE6\x9B\xB8.pdf"},
+        {"encoded words in ISO-2022-JP and Q, the blank between them dropped",
+         {"Content-Disposition: attachment; filename=\"=?iso-2022-jp?b?GyRCOCsbKEI=?= "
+          "=?UTF-8?Q?=E7=A9=8D_1?=.txt\""},
+         "\xE8\xA6\x8B\xE7\xA9\x8D 1.txt"},
+        {"filename wins over name",
+         {"Content-Type: text/plain; name=other.txt",
+          "Content-Disposition: inline; filename=f.txt"},
+         "f.txt"},
+        {"unknown charset stays as written",
+         {"Content-Disposition: attachment; filename*=x-none''abc%41"},
+         "x-none''abc%41"},
+        {"bytes that are not text in their charset stay as written",
+         {"Content-Disposition: attachment; filename*=UTF-8''%FF%FE.txt"},
+         "UTF-8''%FF%FE.txt"},
+        {"undecodable word stays",
+         {"Content-Type: text/plain; name=\"=?UTF-8?B?***?=\""},
+         "=?UTF-8?B?***?="},
+        {"decoded parent steps are cut",
+         {"Content-Disposition: attachment; filename*=UTF-8''..%2F..%2Fx"},
+         "x"},
+        {"encoded word carrying parent steps",
+         {"Content-Type: text/plain; name=\"=?UTF-8?B?Li4vLi4veQ==?=\""},
+         "y"},
+        {"decoded to a dot dot",
+         {"Content-Disposition: attachment; filename*=UTF-8''%2E%2E"},
+         "text.tmp"},
+        {"decoded control characters go",
+         {"Content-Disposition: attachment; filename*=UTF-8''a%00%0Ab.txt"},
+         "ab.txt"},
+        {"backslash after a UTF-8 character still separates",
+         {"Content-Disposition: attachment; filename*=UTF-8''%E8%A6%8B%5C..%5Cz.txt"},
+         "z.txt"},
+    };
+    host.decodesText = true;
+    for (const auto& c : cases) {
+        TempFolder own;
+        const std::filesystem::path attach = own / "a" / "b";
+        std::filesystem::create_directories(attach);
+        host.SetFolder((attach / "").string());
+        Fetch(Join({{"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "t", "--sep"},
+                    c.header,
+                    {"", "data", "--sep--"}}));
+        EXPECT_EQ(message.Attachments, Lines{c.file}) << c.name;
+        EXPECT_EQ(message.Body.back(), "\r\nFile \"" + c.file + "\" extracted") << c.name;
+        EXPECT_EQ(TempFolder::Read(attach / c.file), "data\r\n") << c.name;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(own / ""))
+            EXPECT_TRUE(entry.path().parent_path() == attach || entry.path() == attach ||
+                        entry.path() == own / "a")
+                << c.name << ": " << entry.path();
+    }
+    host.SetFolder((folder / "").string());
 }
 
 TEST_F(MessageParserTest, PlantedLinksAreNeverWrittenThrough) {

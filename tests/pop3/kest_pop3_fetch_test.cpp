@@ -57,7 +57,7 @@ TEST(KestPOP3Summary, FieldsFollowTheLineRulesAndBytesComeFromList) {
     pop.Events.clear();
     pop.Statuses.clear();
     pop.FetchSummary(1);
-    EXPECT_EQ(pop.Summary().Subject, " one");
+    EXPECT_EQ(pop.Summary().Subject, " one two") << "a folded subject is unfolded";
     EXPECT_EQ(pop.Summary().From, " a@example.com");
     EXPECT_EQ(pop.Summary().MessageId, "<1@x>");
     EXPECT_EQ(pop.Summary().Header, TExStringList(header.begin(), header.end()))

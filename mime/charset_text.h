@@ -1,0 +1,14 @@
+#pragma once
+// Text in a charset a mail names, turned into UTF-8 by the system's iconv, for the names of
+// attached files.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The bytes converted from `charset` (any name or alias iconv knows, in any letter case) to
+// UTF-8; nothing when the charset is unknown or the bytes are not text in it.
+std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& charset);
+
+// Whether the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view bytes);
