@@ -1,5 +1,7 @@
 #include "nkf32/encoding_detection.h"
 
+#include "nkf32/utf8_validity.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -141,10 +143,12 @@ Encoding DetectEncoding(std::string_view text) {
         std::any_of(text.begin(), text.end(), [](char c) { return static_cast<Byte>(c) >= 0x80; });
     if (!eightBit)
         return HasJisShift(text) ? Encoding::Jis : Encoding::Ascii;
-    const Reading utf8 = ReadAsUtf8(text);
-    // Text in another encoding is almost never valid UTF-8 as well.
-    if (utf8.invalid == 0)
+    // Text in another encoding is almost never valid UTF-8 as well. A character cut short by the
+    // end of the text does not count against it: texts get cut.
+    const std::size_t valid = ValidUtf8Prefix(text);
+    if (valid == text.size() || CutUtf8Character(text.substr(valid)))
         return Encoding::Utf8;
+    const Reading utf8 = ReadAsUtf8(text);
     const long eucJp = ReadAsEucJp(text).Score();
     const long shiftJis = ReadAsShiftJis(text).Score();
     if (utf8.Score() >= eucJp && utf8.Score() >= shiftJis)

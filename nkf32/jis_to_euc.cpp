@@ -22,15 +22,13 @@ constexpr std::array kShifts = {
     ShiftSequence{"\x1b$B", Mode::TwoByte},  ShiftSequence{"\x1b$(D", Mode::Supplementary},
 };
 
-constexpr std::string_view kGetaMark = "\xA2\xAE";
-
 bool Graphic(unsigned char b) {
     return b >= 0x21 && b <= 0x7E;
 }
 
 } // namespace
 
-std::string JisToEucJp(std::string_view jis) {
+std::string JisToEucJp(std::string_view jis, std::string_view broken) {
     std::string euc;
     euc.reserve(jis.size() + jis.size() / 2);
     Mode mode = Mode::OneByte;
@@ -52,7 +50,7 @@ std::string JisToEucJp(std::string_view jis) {
                 }
             }
             if (!known) {
-                euc += kGetaMark;
+                euc += broken;
                 ++i;
             }
             continue;
@@ -60,7 +58,7 @@ std::string JisToEucJp(std::string_view jis) {
         if (b == '\r' || b == '\n')
             mode = Mode::OneByte;
         if (b >= 0x80) {
-            euc += kGetaMark;
+            euc += broken;
             ++i;
         } else if (!Graphic(b) || mode == Mode::OneByte) {
             // Controls and blanks stand for themselves in every mode.
@@ -71,7 +69,7 @@ std::string JisToEucJp(std::string_view jis) {
                 euc += '\x8E';
                 euc += static_cast<char>(b | 0x80);
             } else {
-                euc += kGetaMark;
+                euc += broken;
             }
             ++i;
         } else if (i + 1 < jis.size() && Graphic(static_cast<unsigned char>(jis[i + 1]))) {
@@ -81,7 +79,7 @@ std::string JisToEucJp(std::string_view jis) {
             euc += static_cast<char>(jis[i + 1] | 0x80);
             i += 2;
         } else {
-            euc += kGetaMark;
+            euc += broken;
             ++i;
         }
     }

@@ -9,7 +9,8 @@
 // same JIS X 0208 code in EUC-JP form is the two bytes with their high bits set, so the text is
 // shifted into EUC-JP here and decoded there.
 //
-// Broken sequences become the EUC-JP geta mark (A2 AE): an unknown escape, a lone byte of a
-// two-byte character, an 8-bit byte. A line end returns to one-byte mode, so a missing shift back
-// garbles no later line. The result never decodes to more characters than the input has bytes.
-std::string JisToEucJp(std::string_view jis);
+// Broken sequences become `broken`, by default the EUC-JP geta mark (A2 AE): an unknown escape, a
+// lone byte of a two-byte character, an 8-bit byte. A line end returns to one-byte mode, so a
+// missing shift back garbles no later line. The result never decodes to more characters than the
+// input has bytes.
+std::string JisToEucJp(std::string_view jis, std::string_view broken = "\xA2\xAE");

@@ -129,3 +129,50 @@ inline std::string Base64(std::string_view bytes) {
 inline std::string Word(std::string_view charset, std::string_view bytes) {
     return "=?" + std::string(charset) + "?B?" + Base64(bytes) + "?=";
 }
+
+// What NkfConvertSized reports and writes into a buffer of exactly `capacity` bytes that ends at
+// an inaccessible page.
+struct SizedConversion {
+    std::size_t needed;
+    std::string written;
+};
+
+inline SizedConversion ConvertSized(const char* options, std::string_view input,
+                                    std::size_t capacity) {
+    GuardedBuffer buffer(capacity);
+    SetNkfOption(options);
+    std::size_t written = 0;
+    const std::size_t needed =
+        NkfConvertSized(buffer.Data(), capacity, &written, input.data(), input.size());
+    EXPECT_TRUE(buffer.CanaryIntact()) << "wrote in front of the buffer";
+    EXPECT_LE(written, capacity);
+    return {needed, std::string(buffer.Data(), written)};
+}
+
+// The whole UTF-8 text, asked for as the window asks: three bytes per input byte first, then
+// once more with the size the library says it needs.
+inline std::string ConvertToUtf8(const std::string& options, std::string_view input) {
+    const SizedConversion first = ConvertSized(options.c_str(), input, 3 * input.size() + 1);
+    if (first.needed == first.written.size())
+        return first.written;
+    const SizedConversion second = ConvertSized(options.c_str(), input, first.needed);
+    EXPECT_EQ(second.needed, second.written.size());
+    return second.written;
+}
+
+// A Q-encoded word carrying these bytes: every byte outside letters and digits as =XX.
+inline std::string QWord(std::string_view charset, std::string_view bytes) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string text = "=?" + std::string(charset) + "?Q?";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) {
+            text += c;
+        } else {
+            text += '=';
+            text += hex[b >> 4];
+            text += hex[b & 15];
+        }
+    }
+    return text + "?=";
+}

@@ -1,0 +1,184 @@
+#include "nkf32/utf8_conversion.h"
+
+#include "nkf32/charset_names.h"
+#include "nkf32/jis_to_euc.h"
+#include "nkf32/utf8_validity.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A byte EUC-JP never holds, put where 7-bit JIS is broken, so that the EUC-JP reading reports it.
+constexpr std::string_view kBrokenJis = "\xFF";
+constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
+
+iconv_t None() {
+    return reinterpret_cast<iconv_t>(-1);
+}
+
+// Descriptors are opened at first use and kept for the life of the process (the library is never
+// unloaded); that is why the library serves one thread only. Only names iconv accepts are kept, so
+// the cache never outgrows iconv's own list, whatever names mail brings.
+iconv_t DecoderOf(const std::string& charset) {
+    static std::map<std::string, iconv_t> decoders;
+    if (const auto known = decoders.find(charset); known != decoders.end())
+        return known->second;
+    const iconv_t decoder = ::iconv_open("UTF-8", charset.c_str());
+    if (decoder != None())
+        decoders.emplace(charset, decoder);
+    return decoder;
+}
+
+// The whole text through iconv, written straight into the output while it has room. Returns the
+// number of invalid sequences.
+std::size_t Convert(std::string_view bytes, iconv_t decoder, BoundedOutput& out) {
+    ::iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t invalid = 0;
+    // Where the output is full, the rest is converted here only to be counted.
+    char scratch[4096];
+    while (inLeft > 0) {
+        // A character takes at most four bytes of UTF-8.
+        const bool direct = out.Room() >= 8;
+        char* const start = direct ? out.End() : scratch;
+        char* end = start;
+        std::size_t room = direct ? out.Room() : sizeof scratch;
+        const std::size_t result = ::iconv(decoder, &in, &inLeft, &end, &room);
+        const int error = errno;
+        const auto made = static_cast<std::size_t>(end - start);
+        if (direct)
+            out.Commit(made);
+        else
+            out.Append(std::string_view(scratch, made));
+        if (result != kFailed || error == E2BIG)
+            continue;
+        if (error != EILSEQ && error != EINVAL)
+            break;
+        out.Append(kReplacement);
+        ++invalid;
+        // An invalid sequence costs one byte and reading resumes at the next; a sequence cut
+        // short by the end of the text ends it.
+        if (error == EINVAL)
+            break;
+        ++in;
+        --inLeft;
+    }
+    return invalid;
+}
+
+bool IsUtf8(const Decoding& decoding) {
+    return decoding.iconvName == "utf-8" || decoding.iconvName == "utf8";
+}
+
+std::size_t Append(std::string_view text, const Decoding& decoding, iconv_t decoder,
+                   BoundedOutput& out) {
+    if (decoding.fromJis)
+        return Convert(JisToEucJp(text, kBrokenJis), decoder, out);
+    if (IsUtf8(decoding)) {
+        if (text.starts_with(kByteOrderMark))
+            text.remove_prefix(kByteOrderMark.size());
+        // Well-formed UTF-8 is already what the output wants.
+        if (ValidUtf8Prefix(text) == text.size()) {
+            out.Append(text);
+            return 0;
+        }
+    }
+    return Convert(text, decoder, out);
+}
+
+// Without any usable reading (iconv's converter modules missing) only ASCII stays readable.
+void AppendAsciiOnly(std::string_view text, BoundedOutput& out) {
+    for (const char c : text)
+        out.Append(static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacement);
+}
+
+// Tries the readings in order and keeps the first without invalid sequences, else the one with
+// the fewest. `more` gives further readings, asked for only when those before all failed.
+template <class MoreReadings>
+void AppendBestReading(std::string_view text, std::vector<Decoding> readings, MoreReadings more,
+                       BoundedOutput& out) {
+    const BoundedOutput::Mark start = out.Position();
+    std::optional<std::size_t> best;
+    std::size_t bestInvalid = 0;
+    bool askedForMore = false;
+    for (std::size_t i = 0;; ++i) {
+        if (i == readings.size() && !askedForMore) {
+            askedForMore = true;
+            for (auto& reading : more())
+                if (std::find(readings.begin(), readings.end(), reading) == readings.end())
+                    readings.push_back(std::move(reading));
+        }
+        if (i == readings.size())
+            break;
+        const iconv_t decoder = DecoderOf(readings[i].iconvName);
+        if (decoder == None())
+            continue;
+        out.Rewind(start);
+        const std::size_t invalid = Append(text, readings[i], decoder, out);
+        if (invalid == 0)
+            return;
+        if (!best || invalid < bestInvalid) {
+            best = i;
+            bestInvalid = invalid;
+        }
+    }
+    out.Rewind(start);
+    if (!best)
+        return AppendAsciiOnly(text, out);
+    Append(text, readings[*best], DecoderOf(readings[*best].iconvName), out);
+}
+
+template <class Appender> std::string IntoString(std::size_t sizeHint, Appender append) {
+    std::string result(sizeHint, '\0');
+    BoundedOutput out(result.data(), result.size());
+    append(out);
+    if (out.Needed() > out.Size()) {
+        result.assign(out.Needed(), '\0');
+        BoundedOutput again(result.data(), result.size());
+        append(again);
+    }
+    result.resize(out.Needed());
+    return result;
+}
+
+} // namespace
+
+void AppendAsUtf8(std::string_view text, std::string_view charset, BoundedOutput& out) {
+    if (charset.empty())
+        return AppendAsUtf8(text, DetectEncoding(text), out);
+    AppendBestReading(
+        text, DecodingsOf(charset), [text] { return DecodingsOf(DetectEncoding(text)); }, out);
+}
+
+void AppendAsUtf8(std::string_view text, Encoding encoding, BoundedOutput& out) {
+    if (encoding == Encoding::Ascii)
+        return out.Append(text);
+    AppendBestReading(
+        text, DecodingsOf(encoding), [] { return std::vector<Decoding>{}; }, out);
+}
+
+std::string Utf8Of(std::string_view text, std::string_view charset) {
+    return IntoString(3 * text.size() + 16,
+                      [&](BoundedOutput& out) { AppendAsUtf8(text, charset, out); });
+}
+
+std::string Utf8Of(std::string_view text, Encoding encoding) {
+    return IntoString(3 * text.size() + 16,
+                      [&](BoundedOutput& out) { AppendAsUtf8(text, encoding, out); });
+}
+
+bool ReadableCharset(std::string_view charset) {
+    for (const Decoding& decoding : DecodingsOf(charset))
+        if (DecoderOf(decoding.iconvName) != None())
+            return true;
+    return false;
+}
