@@ -1,10 +1,13 @@
 // The attachment coder on 50 MB of encoded text, memory to memory, beside a plain table decoder
 // over the same bytes and beside the system's own decoders reading the same text from a file.
+// The quoted-printable decoder of text bodies on 50 MB of Japanese and of English mail text,
+// beside a plain table decoder.
 //
 //   build/release/bin/coder_bench
 
 #include "mime/kest_uu_processor.h"
 #include "mime/memory_stream.h"
+#include "mime/quoted_printable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +81,55 @@ std::string UuencodedText() {
         text += "\r\n";
     }
     text += "`\r\nend\r\n";
+    return text;
+}
+
+// Mail text as a mailer encodes it in quoted-printable: every byte above 0x7E and "=" as =XX,
+// lines of at most 76 characters ended by a soft line break, CR LF at the end of each paragraph.
+std::string QuotedPrintableText(const std::string& paragraph) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(kInputBytes + 200);
+    std::size_t column = 0;
+    while (text.size() < kInputBytes) {
+        for (const char c : paragraph) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            const bool encoded = byte > 0x7E || c == '=';
+            const std::size_t width = encoded ? 3 : 1;
+            if (column + width > 75) {
+                text += "=\r\n";
+                column = 0;
+            }
+            if (encoded) {
+                text += '=';
+                text += kHex[byte >> 4];
+                text += kHex[byte & 15];
+            } else {
+                text += c;
+            }
+            column += width;
+        }
+        text += "\r\n";
+        column = 0;
+    }
+    return text;
+}
+
+const std::string& JapaneseQuotedPrintable() {
+    static const std::string text = QuotedPrintableText(
+        "\xE3\x81\x84\xE3\x81\xA4\xE3\x82\x82\xE3\x81\x94\xE5\x88\xA9\xE7\x94\xA8"
+        "\xE3\x81\x82\xE3\x82\x8A\xE3\x81\x8C\xE3\x81\xA8\xE3\x81\x86\xE3\x81\x94"
+        "\xE3\x81\x96\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82 2026\xE5\xB9\xB4"
+        "12\xE6\x9C\x88\xE3\x81\xAE\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\xAB\xE6\x83\x85"
+        "\xE5\xA0\xB1 \xF0\x9F\x8E\x81 https://example.jp/sale?id=42");
+    return text;
+}
+
+const std::string& EnglishQuotedPrintable() {
+    static const std::string text = QuotedPrintableText(
+        "Thanks for your order! We\xE2\x80\x99ll let you know as soon as it ships. Your order "
+        "number is 1234-5678, and the total is $42.00. Questions? Reply to this message or visit "
+        "our help centre at https://example.com/help?lang=en.");
     return text;
 }
 
@@ -165,6 +217,7 @@ std::size_t PlainUU(const std::string& text, char* out) {
     return static_cast<std::size_t>(out - start);
 }
 
+// Into a buffer made once, so the time is the decoder's alone.
 void DecodeWithPlainTable(benchmark::State& state, const std::string& input,
                           std::size_t (*decode)(const std::string&, char*)) {
     std::string out(input.size(), '\0');
@@ -175,6 +228,44 @@ void DecodeWithPlainTable(benchmark::State& state, const std::string& input,
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
     state.counters["output_MB"] = static_cast<double>(length) / 1e6;
+}
+
+// The peer for quoted-printable: one character at a time, hex digits through a table.
+std::size_t PlainQuotedPrintable(const std::string& text, char* out) {
+    static const auto table = [] {
+        std::array<std::int8_t, 256> t;
+        t.fill(-1);
+        for (int i = 0; i < 16; ++i) {
+            t[static_cast<std::uint8_t>("0123456789ABCDEF"[i])] = static_cast<std::int8_t>(i);
+            t[static_cast<std::uint8_t>("0123456789abcdef"[i])] = static_cast<std::int8_t>(i);
+        }
+        return t;
+    }();
+    char* start = out;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] != '=') {
+            *out++ = text[i];
+            continue;
+        }
+        if (i + 2 < n && text[i + 1] == '\r' && text[i + 2] == '\n') {
+            i += 2;
+            continue;
+        }
+        const int high = i + 2 < n ? table[static_cast<std::uint8_t>(text[i + 1])] : -1;
+        const int low = i + 2 < n ? table[static_cast<std::uint8_t>(text[i + 2])] : -1;
+        if (high < 0 || low < 0) {
+            *out++ = '=';
+            continue;
+        }
+        *out++ = static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+std::size_t OurQuotedPrintable(const std::string& text, char* out) {
+    return DecodeQuotedPrintable(text, out);
 }
 
 // The system's decoder, reading the text from a file and writing into a pipe we drain. Its work
@@ -223,12 +314,29 @@ void BM_UUSharutils(benchmark::State& state) {
     DecodeWithTool(state, UuencodedInput(), "uudecode", "uudecode -o /dev/stdout");
 }
 
+void BM_QuotedPrintableJapanese(benchmark::State& state) {
+    DecodeWithPlainTable(state, JapaneseQuotedPrintable(), OurQuotedPrintable);
+}
+void BM_QuotedPrintableJapanesePlainTable(benchmark::State& state) {
+    DecodeWithPlainTable(state, JapaneseQuotedPrintable(), PlainQuotedPrintable);
+}
+void BM_QuotedPrintableEnglish(benchmark::State& state) {
+    DecodeWithPlainTable(state, EnglishQuotedPrintable(), OurQuotedPrintable);
+}
+void BM_QuotedPrintableEnglishPlainTable(benchmark::State& state) {
+    DecodeWithPlainTable(state, EnglishQuotedPrintable(), PlainQuotedPrintable);
+}
+
 BENCHMARK(BM_DecodeMimeStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64PlainTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Coreutils)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeUUStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UUPlainTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UUSharutils)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuotedPrintableJapanese)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotedPrintableJapanesePlainTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotedPrintableEnglish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotedPrintableEnglishPlainTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "mime/attachment_files.h"
 #include "mime/attachment_names.h"
 #include "mime/background_write.h"
+#include "mime/coder_streams.h"
 #include "mime/span_stream.h"
 #include "platform/runtime.h"
 
@@ -77,25 +78,6 @@ std::string CutBoundary(std::string_view rest) {
 bool IsClosingSeparator(std::string_view line) {
     return Contains(line.substr(line.size() < 4 ? 0 : line.size() - 4), "--");
 }
-
-// The coder keeps plain pointers to its streams; they must not outlive the files.
-class TCoderStreams {
-public:
-    TCoderStreams(TKestUUProcessor& coder, TStream& input, TStream& output)
-        : coder_(coder) {
-        coder_.InputStream = &input;
-        coder_.OutputStream = &output;
-    }
-    ~TCoderStreams() {
-        coder_.InputStream = nullptr;
-        coder_.OutputStream = nullptr;
-    }
-    TCoderStreams(const TCoderStreams&) = delete;
-    TCoderStreams& operator=(const TCoderStreams&) = delete;
-
-private:
-    TKestUUProcessor& coder_;
-};
 
 } // namespace
 

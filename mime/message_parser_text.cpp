@@ -2,6 +2,7 @@
 // to UTF-8 by the host, and files are written only for the parts that are not the text shown.
 
 #include "mime/attachment_files.h"
+#include "mime/coder_streams.h"
 #include "mime/memory_stream.h"
 #include "mime/message_parser.h"
 #include "mime/quoted_printable.h"
@@ -114,25 +115,27 @@ std::string TMessageParser::PartBytes(const TPart& part) {
         TSpanStream input(runs);
         TMemoryStream output;
         TKestUUProcessor& coder = host_.Coder();
-        coder.InputStream = &input;
-        coder.OutputStream = &output;
+        const TCoderStreams streams(coder, input, output);
         coder.Method = uuMime;
-        try {
-            coder.Decode();
-        } catch (...) {
-            coder.InputStream = nullptr;
-            coder.OutputStream = nullptr;
-            throw;
-        }
-        coder.InputStream = nullptr;
-        coder.OutputStream = nullptr;
+        coder.Decode();
         return output.Bytes();
     }
-    std::string bytes;
+    std::size_t size = 0;
     for (const std::string_view run : runs)
-        bytes.append(run);
-    if (encoding == "quoted-printable")
-        return DecodeQuotedPrintable(bytes);
+        size += run.size();
+    std::string bytes(size, '\0');
+    std::size_t used = 0;
+    // Every run holds whole lines, so a soft line break never spans two of them.
+    const bool quoted = encoding == "quoted-printable";
+    for (const std::string_view run : runs) {
+        if (quoted) {
+            used += DecodeQuotedPrintable(run, bytes.data() + used);
+        } else {
+            run.copy(bytes.data() + used, run.size());
+            used += run.size();
+        }
+    }
+    bytes.resize(used);
     return bytes;
 }
 
@@ -159,8 +162,9 @@ void TMessageParser::WriteParts(const TPart& part, const TPart* body) {
         return;
     for (const TPart& child : part.children)
         WriteParts(child, body);
-    // A leaf with no body lines has nothing to store.
-    if (!part.children.empty() || part.header.IsMultipart() || part.first == part.last)
+    // A leaf with no body lines has nothing to store. A multipart that could not be split is
+    // stored whole, so nothing of it is lost.
+    if (!part.children.empty() || part.first == part.last)
         return;
     for (int i = part.first; i < part.last; ++i)
         host_.LinePassedOn();

@@ -59,7 +59,12 @@ char* DecodeLine(const char* in, const char* end, char* out) {
 
 std::string DecodeQuotedPrintable(std::string_view text) {
     std::string decoded(text.size(), '\0');
-    char* out = decoded.data();
+    decoded.resize(DecodeQuotedPrintable(text, decoded.data()));
+    return decoded;
+}
+
+std::size_t DecodeQuotedPrintable(std::string_view text, char* const start) {
+    char* out = start;
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in < end) {
@@ -80,6 +85,5 @@ std::string DecodeQuotedPrintable(std::string_view text) {
         }
         in = found ? lineEnd + 1 : end;
     }
-    decoded.resize(static_cast<std::size_t>(out - decoded.data()));
-    return decoded;
+    return static_cast<std::size_t>(out - start);
 }

@@ -652,6 +652,13 @@ TEST_F(MessageParserTest, TextPartsAreShownThroughTheHost) {
          {{"caf\xC3\xA9\r\n", "utf-8", false}},
          {"[text]caf\xC3\xA9", "\r\nFile \"notes.txt\" extracted"},
          {"notes.txt"}},
+        {"a nested multipart without a boundary is stored whole",
+         Join({mixedTop,
+               {"--mix", "", "t", "--mix", "Content-Type: multipart/related", "", "--x", "inner",
+                "--mix--"}}),
+         {{"t\r\n", "", false}},
+         {"[text]t", "\r\nFile \"text.tmp\" extracted"},
+         {"text.tmp"}},
         {"an encoding does not carry over, the text comes first",
          Join({mixedTop,
                {"--mix", "Content-Type: application/octet-stream; name=b.bin",
@@ -676,6 +683,23 @@ TEST_F(MessageParserTest, TextPartsAreShownThroughTheHost) {
         EXPECT_EQ(files, c.attachments.size()) << c.name << ": only attachments are written";
     }
     host.SetFolder((folder / "").string());
+}
+
+TEST_F(MessageParserTest, ALargeQuotedPrintableBodyIsDecodedWhole) {
+    // Many lines, every one soft-broken, so the body lies in many blocks of memory and soft
+    // line breaks stand at their edges.
+    Lines mail = {"Content-Type: text/plain; charset=utf-8",
+                  "Content-Transfer-Encoding: quoted-printable", ""};
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        mail.push_back("=E3=81=82" + std::to_string(i) + "=");
+        expected += "\xE3\x81\x82" + std::to_string(i);
+    }
+    mail.push_back("end");
+    host.decodesText = true;
+    Fetch(mail);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_TRUE(host.shown[0].bytes == expected + "end\r\n") << "the decoded body differs";
 }
 
 TEST_F(MessageParserTest, FoldedSubjectAndFromAreWholeWhenTextIsShown) {

@@ -169,6 +169,48 @@ TEST(KestPOP3Message, PlainMessageIsUnstuffedCountedAndAnnounced) {
     }
 }
 
+TEST(KestPOP3Message, TextPartsReachOnTextForDisplayWithTheirCharset) {
+    // Quoted-printable UTF-8 with a line that begins with a dot: it is unstuffed before it is
+    // decoded.
+    const Lines message = {"From: a@example.com",
+                           "Subject: =?UTF-8?Q?=E2=9C=93?=",
+                           " =?UTF-8?B?8J+YgA==?=",
+                           "Content-Type: text/plain;",
+                           " charset=\"UTF-8\"",
+                           "Content-Transfer-Encoding: quoted-printable",
+                           "",
+                           "=E2=9C=93 done =F0=9F=98=80=",
+                           ".dot=20",
+                           "caf=C3=A9"};
+    FakePeer peer(LoggedIn(1) + Retr(1, Stuffed(message)) + Quit());
+    FetchingPOP3 pop(peer.Port());
+    struct Given {
+        TObject* sender;
+        std::string bytes;
+        std::string charset;
+        bool html;
+    };
+    std::vector<Given> given;
+    pop.OnTextForDisplay = [&](TObject* sender, std::string_view bytes, const std::string& charset,
+                               bool html) {
+        given.push_back({sender, std::string(bytes), charset, html});
+        return "shown\n" + std::string(bytes);
+    };
+    pop.Connect();
+    pop.FetchMessage(1);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].sender, &pop);
+    EXPECT_EQ(given[0].bytes, "\xE2\x9C\x93 done \xF0\x9F\x98\x80.dot \r\ncaf\xC3\xA9\r\n");
+    EXPECT_EQ(given[0].charset, "UTF-8");
+    EXPECT_FALSE(given[0].html);
+    EXPECT_EQ(pop.CurrentMessage().Body,
+              TExStringList({"shown", "\xE2\x9C\x93 done \xF0\x9F\x98\x80.dot ", "caf\xC3\xA9"}));
+    EXPECT_EQ(pop.CurrentMessage().Subject, " =?UTF-8?Q?=E2=9C=93?= =?UTF-8?B?8J+YgA==?=")
+        << "the folded subject whole, its words left to the window";
+    pop.Disconnect();
+    ExpectScriptUsed(peer);
+}
+
 // A uuencoded line whose length character is "." (14 bytes) comes stuffed; the extra dot must
 // be gone before the line reaches the file, or the decoded bytes are wrong.
 TEST(KestPOP3Message, StuffedLinesAreUnstuffedBeforeTheyReachAFile) {
