@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QAction;
 class QActionGroup;
@@ -72,6 +73,9 @@ public:
     // built-in one. Chosen once, at creation.
     bool NkfAvailable = false;
     std::string NkfVersion;
+    // The library found also gives UTF-8 (it has NkfConvertSized): From, Subject and body are
+    // then shown in Unicode, every character the mail holds, instead of through Shift-JIS.
+    bool NkfGivesUtf8 = false;
     // The raw From and Subject of the message on show, encoded words still encoded.
     std::string CurrentFrom;
     std::string CurrentSubject;
@@ -80,6 +84,11 @@ public:
     std::string NkfConvertHeader(const std::string& value);
     void ShowFromSubject();
     std::string ConvertBodyText(const std::string& body);
+    // A text part's bytes (transfer encoding undone) as UTF-8 display text: `Charset` as the
+    // part names it (empty: detected), HTML turned into plain text. Only when NkfGivesUtf8.
+    std::string TextForDisplay(std::string_view Bytes, const std::string& Charset, bool Html);
+    // What the text area shows of a body in the body view.
+    QString BodyForDisplay(const TExStringList& body);
 
     // The one line of the status bar, as Shift-JIS text; each call replaces it.
     void SetStatusText(const std::string& text);
@@ -160,10 +169,12 @@ private:
     void ShowMailCount();
 
     std::string NkfConvert(const char* options, const std::string& input);
+    std::string NkfConvertToUtf8(const std::string& options, std::string_view input);
 
     decltype(&::GetNkfVersion) getNkfVersion_ = nullptr;
     decltype(&::SetNkfOption) setNkfOption_ = nullptr;
     decltype(&::NkfConvert) nkfConvert_ = nullptr;
+    decltype(&::NkfConvertSized) nkfConvertSized_ = nullptr;
     std::string statusText_;
     bool commandRunning_ = false;
     // Set once the window has been asked to close: the wait under way has been aborted, and no

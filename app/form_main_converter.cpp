@@ -1,8 +1,9 @@
-// Which converter turns From, Subject and body into Shift-JIS for display: the external library
-// when it is found whole at start-up, otherwise the built-in one.
+// Which converter turns From, Subject and body into display text: the external library when it is
+// found whole at start-up, in UTF-8 when it offers that, otherwise the built-in one in Shift-JIS.
 
 #include "app/display_codec.h"
 #include "app/form_main.h"
+#include "app/html_text.h"
 #include "jtext/rudiraru.h"
 #include "platform/module_loader.h"
 #include "platform/runtime.h"
@@ -62,8 +63,13 @@ void TFormMain::LoadExternalConverter() {
         getNkfVersion_ = Find<decltype(getNkfVersion_)>(module, "GetNkfVersion");
         setNkfOption_ = Find<decltype(setNkfOption_)>(module, "SetNkfOption");
         nkfConvert_ = Find<decltype(nkfConvert_)>(module, "NkfConvert");
+        // Optional: a library without it still converts, in Shift-JIS.
+        nkfConvertSized_ = reinterpret_cast<decltype(nkfConvertSized_)>(
+            win::GetProcAddress(module, "NkfConvertSized"));
+        NkfGivesUtf8 = nkfConvertSized_ != nullptr;
     } catch (const ENkf32Error&) {
         NkfAvailable = false;
+        NkfGivesUtf8 = false;
     }
 
     if (NkfAvailable) {
@@ -88,6 +94,22 @@ std::string TFormMain::NkfConvert(const char* options, const std::string& input)
     return output.data();
 }
 
+std::string TFormMain::NkfConvertToUtf8(const std::string& options, std::string_view input) {
+    setNkfOption_(options.c_str());
+    // Three bytes per input byte hold every Japanese text (a half-width katakana byte becomes
+    // three); the library says when a text needs more, and the second call has that.
+    std::string output(3 * input.size() + 1, '\0');
+    std::size_t written = 0;
+    const std::size_t needed =
+        nkfConvertSized_(output.data(), output.size(), &written, input.data(), input.size());
+    if (needed > output.size()) {
+        output.resize(needed);
+        nkfConvertSized_(output.data(), output.size(), &written, input.data(), input.size());
+    }
+    output.resize(written);
+    return output;
+}
+
 std::string TFormMain::NkfConvertHeader(const std::string& value) {
     return NkfConvert("-mB -s", value);
 }
@@ -96,17 +118,27 @@ void TFormMain::ShowFromSubject() {
     CapitaliseCharset(CurrentFrom);
     CapitaliseCharset(CurrentSubject);
     const auto convert = [this](const std::string& value) {
+        if (NkfAvailable && NkfGivesUtf8)
+            return Utf8ToWidgetText(NkfConvertToUtf8("-m -w", value));
         if (NkfAvailable)
-            return NkfConvertHeader(value);
-        return WithoutOneByteEscapes(rudiraru::ConvertKanjiCode(rudiraru::DecodeMimeHeader(value),
-                                                                rudiraru::KanjiCode::Sjis));
+            return ToWidgetText(NkfConvertHeader(value));
+        return ToWidgetText(WithoutOneByteEscapes(rudiraru::ConvertKanjiCode(
+            rudiraru::DecodeMimeHeader(value), rudiraru::KanjiCode::Sjis)));
     };
-    edtFrom->setText(ToWidgetText(convert(CurrentFrom)));
-    edtSubject->setText(ToWidgetText(convert(CurrentSubject)));
+    edtFrom->setText(convert(CurrentFrom));
+    edtSubject->setText(convert(CurrentSubject));
 }
 
 std::string TFormMain::ConvertBodyText(const std::string& body) {
     if (NkfAvailable)
         return NkfConvert("-s", body);
     return rudiraru::ConvertKanjiCode(body, rudiraru::KanjiCode::Sjis);
+}
+
+std::string TFormMain::TextForDisplay(std::string_view Bytes, const std::string& Charset,
+                                      bool Html) {
+    // A charset name is one word; anything else in the parameter would be read as options.
+    const bool named = !Charset.empty() && Charset.find_first_of(" \t\r\n") == std::string::npos;
+    const std::string text = NkfConvertToUtf8(named ? "-w --ic=" + Charset : "-w", Bytes);
+    return Html ? PlainTextOfHtml(text) : text;
 }

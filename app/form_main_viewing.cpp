@@ -38,21 +38,36 @@ void TFormMain::ShowCurrentMail() {
     if (NotExist) {
         Memo1->setPlainText(QStringLiteral("not exist"));
     } else if (ViewType == vtHeader) {
-        // The header as the server sent it: only the display codec, no kanji conversion.
+        // The header as the server sent it: only the display codec, no kanji conversion and no
+        // decoding of words.
         QStringList lines;
         for (const std::string& line : KestPOP3.Summary().Header)
-            lines.append(ToWidgetText(line));
+            lines.append(ReceivedToWidgetText(line));
         Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     } else if (ViewType == vtBody) {
-        std::string body;
-        for (const std::string& line : KestPOP3.CurrentMessage().Body)
-            body += line + "\r\n";
-        QString text = ToWidgetText(ConvertBodyText(body));
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        Memo1->setPlainText(text);
+        Memo1->setPlainText(BodyForDisplay(KestPOP3.CurrentMessage().Body));
     } else {
         Memo1->clear();
     }
+}
+
+QString TFormMain::BodyForDisplay(const TExStringList& body) {
+    if (NkfAvailable && NkfGivesUtf8) {
+        std::string text;
+        for (const std::string& line : body) {
+            text += line;
+            text += '\n';
+        }
+        // Lines the component already gave as UTF-8 are well-formed UTF-8 and pass the library
+        // unchanged; lines it passed on as received are detected and converted.
+        return Utf8ToWidgetText(TextForDisplay(text, std::string(), false));
+    }
+    std::string text;
+    for (const std::string& line : body)
+        text += line + "\r\n";
+    QString shown = ToWidgetText(ConvertBodyText(text));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
 }
 
 void TFormMain::btnViewClick() {

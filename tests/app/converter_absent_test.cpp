@@ -14,6 +14,7 @@ TEST(ConverterAbsent, TheBuiltInConverterIsUsedAndAnnounced) {
     TFormMain form;
     EXPECT_FALSE(form.NkfAvailable);
     EXPECT_EQ(form.NkfVersion, "N/A");
+    EXPECT_FALSE(form.NkfGivesUtf8);
     EXPECT_EQ(form.StatusText(), "nkf32.dll is not available. rudiraru ver. 1.4 is used instead.");
     form.CurrentFrom = "=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>";
     form.ShowFromSubject();

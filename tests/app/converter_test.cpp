@@ -22,6 +22,7 @@ protected:
 TEST_F(ConverterTest, TheLibraryBesideTheProgramIsFoundAndAnnounced) {
     EXPECT_TRUE(form.NkfAvailable);
     EXPECT_EQ(form.NkfVersion, "1.0");
+    EXPECT_TRUE(form.NkfGivesUtf8);
     EXPECT_EQ(form.StatusText(), "nkf32.dll version 1.0, " NKF32_COPYRIGHT);
 }
 
@@ -45,13 +46,22 @@ const HeaderCase kHeaders[] = {
 };
 
 TEST_F(ConverterTest, BothConvertersShowTheSameFromAndSubject) {
-    for (const bool library : {true, false}) {
+    const struct {
+        const char* name;
+        bool library;
+        bool utf8;
+    } paths[] = {
+        {" (library, UTF-8)", true, true},
+        {" (library, Shift-JIS)", true, false},
+        {" (built-in)", false, false},
+    };
+    for (const auto& [path, library, utf8] : paths) {
         form.NkfAvailable = library;
+        form.NkfGivesUtf8 = utf8;
         for (const auto& c : kHeaders) {
             form.CurrentFrom = c.raw;
             form.CurrentSubject = c.raw;
             form.ShowFromSubject();
-            const char* path = library ? " (library)" : " (built-in)";
             EXPECT_EQ(form.edtFrom->text(), c.shown) << c.name << path;
             EXPECT_EQ(form.edtSubject->text(), c.shown) << c.name << path;
         }
@@ -88,6 +98,7 @@ TEST_F(ConverterTest, BothConvertersShowTheSameBody) {
 
 TEST_F(ConverterTest, TheLibraryAlsoReadsUtf8) {
     ASSERT_TRUE(form.NkfAvailable);
+    form.NkfGivesUtf8 = false;
     form.CurrentFrom = "=?UTF-8?B?5bGx55Sw?= <yamada@example.jp>";
     form.CurrentSubject = "=?utf-8?b?44GK55+l44KJ44Gb?=";
     form.ShowFromSubject();
