@@ -106,10 +106,10 @@ def common(sender, subject, number, to="taro@example.jp"):
     ]
 
 
-def text_part(charset, encoding, text, subtype="plain"):
+def text_part(charset, encoding, text, subtype="plain", parameters="; charset=%s"):
     data = encode(text.replace("\n", CRLF), charset)
     body = {"base64": base64_body, "quoted-printable": qp_body}.get(encoding)
-    headers = ["Content-Type: text/%s; charset=%s" % (subtype, charset),
+    headers = ["Content-Type: text/%s%s" % (subtype, parameters % charset),
                "Content-Transfer-Encoding: " + encoding]
     return headers, (body(data) if body else data)
 
@@ -189,7 +189,7 @@ def corpus():
             "👨‍👩‍👧 家族で楽しめる絵本コーナーも ❤️",
             "",
             "配信停止: https://sakura-books.example/unsubscribe?id=12345",
-            ""])))
+            ""]), parameters='; charset="%s"'))
 
     mails["newsletter-utf8-quoted-printable-emoji"] = single(
         common('"Tabi Navi" <info@tabinavi.example>',
@@ -262,7 +262,7 @@ def corpus():
             "",
             "--",
             "鈴木 一郎 <suzuki@example.ac.jp>",
-            ""])))
+            ""]), parameters="; charset=%s; format=flowed; delsp=yes"))
 
     headers, body = multipart("alternative", "000000000000a1b2c3d4e5f6", [
         text_part("UTF-8", "quoted-printable", "\n".join([
@@ -305,6 +305,16 @@ def corpus():
              "",
              "№ ２０２６－０４１",
              ""]))))
+
+    mails["unix-mailer-euc-jp"] = single(
+        common(b_word("渡辺 研究室", "EUC-JP") + " <watanabe@lab.example.ac.jp>",
+               b_word("計算機の停止予定（５月）", "EUC-JP"), 24),
+        text_part("EUC-JP", "8bit", "\n".join([
+            "研究室の皆さん",
+            "",
+            "５月３日〜５月５日は計算機を停止します。",
+            "ジョブは２日までに終えてください。",
+            ""])))
 
     mails["chinese-gb18030-four-byte-emoji"] = single(
         common(b_word("星河商城", "GB18030") + " <service@xinghe-mall.example>",
@@ -370,7 +380,7 @@ def corpus():
                " <sasaki@example.jp>",
                "Re: " + b_word("前半と", "UTF-8") + " \t  " + q_word("後半 ", "UTF-8") +
                "\n\t" + b_word("（折り返し）", "UTF-8") + " and plain text " +
-               b_word("末尾?", "UTF-8") + "   kept   apart", 16),
+               q_word("末尾_?", "UTF-8") + "   kept   apart", 16),
         text_part("UTF-8", "8bit", "隣り合う符号化語の間の空白は消え、普通の文字との間の空白は残ります。\n"))
 
     mails["raw-8bit-utf8-header"] = message(
