@@ -8,6 +8,7 @@ made here so the files hold exactly the bytes mailers send; the texts are invent
 
 import base64
 import pathlib
+import re
 import sys
 import urllib.parse
 from email import quoprimime
@@ -154,6 +155,7 @@ ORDER_HTML = """<!DOCTYPE html>
 <tr><td class="total" colspan="2">合計（税込）</td><td class="total">&yen;5,220</td></tr>
 </table>
 <p>&#x1F4E6; お届け予定日：4月16日（木）</p>
+<p>&lt;重要&gt; &quot;置き配&quot;をご希望の場合はお知らせください。</p>
 <p>　ご不明な点は<a href="https://midori-market.example/help">ヘルプページ</a>をご覧ください。</p>
 <!-- tracking -->
 <script>var order = "250-1234567";</script>
@@ -204,6 +206,23 @@ def corpus():
             "",
             "予約はこちら ▶ https://tabinavi.example/r?c=spring&utm_source=mail&utm_medium=nl",
             ""])))
+
+    related_html = "\n".join([
+        '<html><body><p><img src="cid:banner@hanamizuki.example" alt="春のセール"></p>',
+        "<p>はなみずき百貨店 春のセール &#x1F33C; 本日より開催</p>",
+        '<p><img src="cid:map@hanamizuki.example" alt="地図"></p>',
+        "<p>会場：本館７階 催事場</p></body></html>", ""])
+    headers, body = multipart("related", "rel-hanamizuki", [
+        text_part("UTF-8", "base64", related_html, "html"),
+        (["Content-Type: image/png; name=\"banner.png\"", "Content-ID: <banner@hanamizuki.example>",
+          "Content-Disposition: inline; filename=\"banner.png\"",
+          "Content-Transfer-Encoding: base64"], base64_body(PNG)),
+        (["Content-Type: image/png; name=\"map.png\"", "Content-ID: <map@hanamizuki.example>",
+          "Content-Disposition: inline; filename=\"map.png\"",
+          "Content-Transfer-Encoding: base64"], base64_body(PNG))], '; type="text/html"')
+    mails["newsletter-html-with-inline-images"] = message(
+        common(b_word("はなみずき百貨店", "UTF-8") + " <info@hanamizuki.example>",
+               b_word("春のセール開催のお知らせ🌼", "UTF-8"), 25) + headers, body)
 
     order_headers = common(
         b_word("みどりマーケット", "UTF-8") + " <order@midori-market.example>",
@@ -326,6 +345,7 @@ def corpus():
             "活动时间：4月14日至4月30日。",
             ""])))
 
+    # Some mailers write the transfer encoding's name in capitals of their own.
     mails["chinese-big5"] = single(
         common(b_word("陳志明", "Big5") + " <chen@example.com.tw>",
                b_word("會議通知：下週三下午兩點", "Big5"), 11),
@@ -335,7 +355,7 @@ def corpus():
             "下週三下午兩點在三樓會議室開會，請準時出席。",
             "",
             "陳志明 敬上",
-            ""])))
+            ""]))).replace(b"Encoding: base64", b"Encoding: Base64")
 
     mails["korean-euc-kr-outlook-label"] = single(
         common(b_word("김민수", "EUC-KR") + " <minsu.kim@example.co.kr>",
@@ -347,15 +367,17 @@ def corpus():
             "참석 여부를 알려 주세요.",
             ""])))
 
-    mails["latin-iso-8859-1-quoted-printable"] = single(
+    # Written by a mailer that gives quoted-printable's hexadecimal digits in lower case.
+    latin_headers, latin_body = text_part("ISO-8859-1", "quoted-printable", "\n".join([
+        "Bonjour à tous,",
+        "",
+        "La réunion aura lieu jeudi à 14h à Zürich. Café et crème brûlée offerts !",
+        "Grüße aus München - nein, ¿qué tal? ½ £ ©",
+        ""]))
+    mails["latin-iso-8859-1-quoted-printable-lower-case"] = single(
         common(q_word("Hélène Dubois", "ISO-8859-1") + " <helene@example.fr>",
                q_word("Réunion d'équipe à Zürich", "ISO-8859-1"), 13),
-        text_part("ISO-8859-1", "quoted-printable", "\n".join([
-            "Bonjour à tous,",
-            "",
-            "La réunion aura lieu jeudi à 14h à Zürich. Café et crème brûlée offerts !",
-            "Grüße aus München — nein, ¿qué tal? ½ £ ©",
-            ""]).replace("—", "-")))
+        (latin_headers, re.sub("=[0-9A-F]{2}", lambda hex: hex.group(0).lower(), latin_body)))
 
     mails["latin-windows-1252-smart-quotes-euro"] = single(
         common(q_word("Jürgen Müller", "windows-1252") + " <j.mueller@example.de>",
