@@ -14,7 +14,6 @@ struct TPartHeader {
     bool attachment = false;         // Content-Disposition: attachment
 
     bool IsMultipart() const { return type.starts_with("multipart/"); }
-    bool IsText() const { return type == "text/plain" || type == "text/html"; }
     bool IsHtml() const { return type == "text/html"; }
 };
 
