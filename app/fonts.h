@@ -1,5 +1,5 @@
 #pragma once
-// The window's two faces, with fallbacks for machines that lack them.
+// The window's two faces, with fallbacks for machines that lack them, and colour emoji after them.
 
 #include <QFont>
 

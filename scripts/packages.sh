@@ -1,8 +1,8 @@
 # Package lists shared by run.sh and test.sh.
 # dpkg-dev makes the Debian package's dependencies; Qt's translations put its own buttons and
-# menus in Japanese.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk libssl-dev ca-certificates
-                dpkg-dev qt6-translations-l10n)
+# menus in Japanese; the colour emoji font draws the emoji of mail.
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-noto-cjk fonts-noto-color-emoji
+                libssl-dev ca-certificates dpkg-dev qt6-translations-l10n)
 # The tests' servers and checkers; python3's email package decodes the mail corpus the window
 # is compared with; the last five give the private AT-SPI session in which a test reads the
 # window as a screen reader does.

@@ -227,7 +227,7 @@ TEST(Install, TheDebianPackageDependsOnDebiansQtAndUnpacksToAWorkingProgram) {
     for (const char* field :
          {"Package: pelmora\n", "Version: " PELMORA_VERSION "\n", "Architecture: amd64\n",
           "libqt6core6", "libqt6gui6", "libqt6widgets6", "ca-certificates", "qt6-translations-l10n",
-          "Recommends: fonts-noto-cjk\n"})
+          "Recommends: fonts-noto-cjk, fonts-noto-color-emoji\n"})
         EXPECT_TRUE(fields.output.contains(QString::fromUtf8(field)))
             << field << " in\n"
             << fields.output.toStdString();
