@@ -2,11 +2,61 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 QByteArrayView View(std::string_view bytes) {
     return QByteArrayView(bytes.data(), qsizetype(bytes.size()));
+}
+
+bool Continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// Writes the UTF-16 of `utf8` at `out` and moves `out` past it; false at the first byte that is
+// not well-formed.
+bool AppendUtf16(std::string_view utf8, char16_t*& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = p + utf8.size();
+    while (p < end) {
+        std::uint64_t eight;
+        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
+            for (int i = 0; i < 8; ++i)
+                *out++ = p[i];
+            p += 8;
+            continue;
+        }
+        const unsigned b = *p;
+        if (b < 0x80) {
+            *out++ = char16_t(b);
+            p += 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (end - p < 3 || !Continuation(p[1]) || !Continuation(p[2]) ||
+                (b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F))
+                return false;
+            *out++ = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || !Continuation(p[1]))
+                return false;
+            *out++ = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (end - p < 4 || !Continuation(p[1]) || !Continuation(p[2]) || !Continuation(p[3]) ||
+                (b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F))
+                return false;
+            const char32_t code =
+                (b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            *out++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -32,4 +82,21 @@ QString ReceivedToWidgetText(std::string_view bytes) {
     if (!utf8.hasError())
         return text;
     return ToWidgetText(bytes);
+}
+
+std::optional<QString> WellFormedUtf8Lines(const std::vector<std::string>& lines) {
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    qsizetype size = 0;
+    for (const std::string& line : lines)
+        size += qsizetype(line.size()) + 1;
+    QString text(size, Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = start;
+    for (const std::string& line : lines) {
+        if (!AppendUtf16(line, out))
+            return std::nullopt;
+        *out++ = u'\n';
+    }
+    text.truncate(out - start);
+    return text;
 }

@@ -102,9 +102,11 @@ std::string TFormMain::NkfConvert(const char* options, const std::string& input)
 
 std::string TFormMain::NkfConvertToUtf8(const std::string& options, std::string_view input) {
     setNkfOption_(options.c_str());
-    // Three bytes per input byte hold every Japanese text (a half-width katakana byte becomes
-    // three); the library says when a text needs more, and the second call has that.
-    std::string output(3 * input.size() + 1, '\0');
+    // Two bytes per input byte hold Japanese text (a two-byte character becomes three) and the
+    // accented letters of the single-byte charsets; the library says when a text needs more (a
+    // half-width katakana byte becomes three), and the second call has that. Sizing for the worst
+    // case would clear and touch three times the body's size for every body.
+    std::string output(2 * input.size() + 16, '\0');
     std::size_t written = 0;
     const std::size_t needed =
         nkfConvertSized_(output.data(), output.size(), &written, input.data(), input.size());

@@ -53,13 +53,25 @@ void TFormMain::ShowCurrentMail() {
 
 QString TFormMain::BodyForDisplay(const TExStringList& body) {
     if (NkfAvailable && NkfGivesUtf8) {
+        // Lines the component gave as display text are well-formed UTF-8 and are decoded
+        // straight into the widget text, line by line. Lines it passed on as received are
+        // detected and converted; 7-bit JIS is well-formed UTF-8 too, but holds escapes.
+        bool escapes = false;
+        std::size_t size = 0;
+        for (const std::string& line : body) {
+            size += line.size() + 1;
+            escapes = escapes || line.find('\x1b') != std::string::npos;
+        }
+        if (!escapes) {
+            if (std::optional<QString> shown = WellFormedUtf8Lines(body))
+                return *std::move(shown);
+        }
         std::string text;
+        text.reserve(size);
         for (const std::string& line : body) {
             text += line;
             text += '\n';
         }
-        // Lines the component already gave as UTF-8 are well-formed UTF-8 and pass the library
-        // unchanged; lines it passed on as received are detected and converted.
         return Utf8ToWidgetText(TextForDisplay(text, std::string(), false));
     }
     std::string text;

@@ -73,8 +73,6 @@ bool NameCharacter(char c) {
 }
 
 Decoding Read(std::string_view name) {
-    if (name == kJis)
-        return {"EUC-JP", true};
     return {std::string(name), false};
 }
 
@@ -88,6 +86,8 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
     for (const auto& alias : kAliases) {
         if (alias.name != name)
             continue;
+        // glibc's ISO-2022-JP reader lets unknown escapes through as text and refuses the NEC
+        // rows; the text shifted into EUC-JP is read exactly (jis_to_euc.h).
         if (alias.primary == kJis)
             return {{"EUC-JP", true}, {"EUC-JP-MS", true}};
         std::vector<Decoding> decodings = {Read(alias.primary)};

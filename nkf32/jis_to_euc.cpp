@@ -1,7 +1,9 @@
 #include "nkf32/jis_to_euc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -29,11 +31,35 @@ bool Graphic(unsigned char b) {
 } // namespace
 
 std::string JisToEucJp(std::string_view jis, std::string_view broken) {
-    std::string euc;
-    euc.reserve(jis.size() + jis.size() / 2);
+    // Every input byte gives at most two output bytes, or one replacement.
+    std::string euc(std::max<std::size_t>(2, broken.size()) * jis.size(), '\0');
+    char* out = euc.data();
+    const auto put = [&out](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    };
+    const auto* const text = reinterpret_cast<const unsigned char*>(jis.data());
+    const std::size_t size = jis.size();
     Mode mode = Mode::OneByte;
-    for (std::size_t i = 0; i < jis.size();) {
-        const auto b = static_cast<unsigned char>(jis[i]);
+    for (std::size_t i = 0; i < size;) {
+        // The bulk of a text are runs: ASCII in one-byte mode, pairs in two-byte mode.
+        if (mode == Mode::OneByte) {
+            const std::size_t start = i;
+            while (i < size && text[i] < 0x80 && text[i] != 0x1B)
+                ++i;
+            put(jis.substr(start, i - start));
+            if (i == size)
+                break;
+        } else if (mode == Mode::TwoByte) {
+            while (i + 1 < size && Graphic(text[i]) && Graphic(text[i + 1])) {
+                *out++ = static_cast<char>(text[i] | 0x80);
+                *out++ = static_cast<char>(text[i + 1] | 0x80);
+                i += 2;
+            }
+            if (i == size)
+                break;
+        }
+        const unsigned char b = text[i];
         if (b == 0x1B) {
             const std::string_view rest = jis.substr(i);
             if (rest.starts_with(kRevision)) {
@@ -50,7 +76,7 @@ std::string JisToEucJp(std::string_view jis, std::string_view broken) {
                 }
             }
             if (!known) {
-                euc += broken;
+                put(broken);
                 ++i;
             }
             continue;
@@ -58,30 +84,31 @@ std::string JisToEucJp(std::string_view jis, std::string_view broken) {
         if (b == '\r' || b == '\n')
             mode = Mode::OneByte;
         if (b >= 0x80) {
-            euc += broken;
+            put(broken);
             ++i;
         } else if (!Graphic(b) || mode == Mode::OneByte) {
             // Controls and blanks stand for themselves in every mode.
-            euc += static_cast<char>(b);
+            *out++ = static_cast<char>(b);
             ++i;
         } else if (mode == Mode::Katakana) {
             if (b <= 0x5F) {
-                euc += '\x8E';
-                euc += static_cast<char>(b | 0x80);
+                *out++ = '\x8E';
+                *out++ = static_cast<char>(b | 0x80);
             } else {
-                euc += broken;
+                put(broken);
             }
             ++i;
-        } else if (i + 1 < jis.size() && Graphic(static_cast<unsigned char>(jis[i + 1]))) {
+        } else if (i + 1 < size && Graphic(text[i + 1])) {
             if (mode == Mode::Supplementary)
-                euc += '\x8F';
-            euc += static_cast<char>(b | 0x80);
-            euc += static_cast<char>(jis[i + 1] | 0x80);
+                *out++ = '\x8F';
+            *out++ = static_cast<char>(b | 0x80);
+            *out++ = static_cast<char>(text[i + 1] | 0x80);
             i += 2;
         } else {
-            euc += broken;
+            put(broken);
             ++i;
         }
     }
+    euc.resize(static_cast<std::size_t>(out - euc.data()));
     return euc;
 }

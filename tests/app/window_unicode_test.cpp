@@ -118,6 +118,35 @@ TEST_F(WindowUnicodeTest, TheBodyViewKeepsTheShiftJisPathWithoutUtf8) {
     }
 }
 
+TEST(DisplayCodec, WellFormedUtf8LinesDecodeAndAnythingElseIsRefused) {
+    const struct {
+        const char* name;
+        std::string line;
+        bool wellFormed;
+    } cases[] = {
+        {"ASCII longer than eight bytes", "Subject: a plain line of text", true},
+        {"two-byte", Utf8(u8"café ü"), true},
+        {"three-byte", Utf8(u8"日本語のメール、ｱｲｳ"), true},
+        {"four-byte", Utf8(u8"🎉😀 and 𠮷"), true},
+        {"the edges", Utf8(u8"߿ࠀ퟿�𐀀􏿿"), true},
+        {"empty", "", true},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three-byte", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut at the end", "ab\xE6\x97", false},
+        {"stray continuation", "a\x80", false},
+        {"Shift-JIS", "\x93\xfa\x96\x7b", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> shown = WellFormedUtf8Lines({c.line, "x"});
+        ASSERT_EQ(shown.has_value(), c.wellFormed) << c.name;
+        if (shown) {
+            EXPECT_EQ(*shown, QString::fromStdString(c.line) + QStringLiteral("\nx\n")) << c.name;
+        }
+    }
+}
+
 // A message as a shop's newsletter sends it: UTF-8 words in the header, a raw UTF-8 and a raw
 // Shift-JIS line, and a UTF-8 body with emoji.
 PeerScript Newsletter(const std::string& command) {

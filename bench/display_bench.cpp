@@ -1,0 +1,233 @@
+// A 10 MB text body on its way to the window's text area, beside glibc's iconv converting the same
+// bytes to UTF-8 in the same run. The new path is what the window does: the converter library's
+// UTF-8 conversion of the part (TextForDisplay, as the message parser calls it), then the body
+// view's join and decoding into widget text (BodyForDisplay); splitting into lines belongs to the
+// parser and is left out. Also the whole show, setPlainText on the real text area included.
+//   build/release/bin/display_bench
+// Each PathAgainstIconv row prints iconv's and the path's milliseconds and their ratio.
+
+#include "app/application.h"
+#include "app/form_main.h"
+
+#include <QPlainTextEdit>
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <ctime>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr std::size_t BodySize = 10u << 20;
+
+// Mail-like lines of text: hiragana, kanji, katakana, punctuation and some ASCII words, UTF-8.
+std::string MakeUtf8Body() {
+    std::mt19937 random(2047);
+    std::uniform_int_distribution<int> roll(0, 99);
+    std::uniform_int_distribution<int> lineLength(20, 38);
+    std::uniform_int_distribution<char32_t> hiragana(U'ぁ', U'ん');
+    std::uniform_int_distribution<char32_t> katakana(U'ァ', U'ヶ');
+    const std::u32string kanji = U"日本語会議資料添付明日時間第室以上世話本文件名送信確認";
+    std::uniform_int_distribution<std::size_t> kanjiPick(0, kanji.size() - 1);
+    std::u32string text;
+    while (text.size() < BodySize / 3) {
+        for (int n = lineLength(random); n > 0; --n) {
+            const int r = roll(random);
+            if (r < 45)
+                text += hiragana(random);
+            else if (r < 80)
+                text += kanji[kanjiPick(random)];
+            else if (r < 90)
+                text += katakana(random);
+            else if (r < 94)
+                text += U"、";
+            else
+                text += U" Pelmora POP3 ";
+        }
+        text += U"\r\n";
+    }
+    std::string utf8;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else {
+            utf8 += char(0xE0 | (c >> 12));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// iconv at its leanest: into an output buffer made beforehand and kept. Returns the bytes written.
+std::size_t Iconv(const std::string& text, const char* from, const char* to, std::string& output) {
+    const iconv_t descriptor = ::iconv_open(to, from);
+    if (descriptor == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no iconv");
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* out = output.data();
+    std::size_t outLeft = output.size();
+    const std::size_t result = ::iconv(descriptor, &in, &inLeft, &out, &outLeft);
+    ::iconv(descriptor, nullptr, nullptr, &out, &outLeft);
+    ::iconv_close(descriptor);
+    if (result == static_cast<std::size_t>(-1))
+        throw std::runtime_error("iconv failed");
+    return output.size() - outLeft;
+}
+
+std::string Iconv(const std::string& text, const char* from, const char* to) {
+    std::string output(4 * text.size() + 16, '\0');
+    output.resize(Iconv(text, from, to, output));
+    return output;
+}
+
+std::string& OutputBuffer() {
+    static std::string output(4 * BodySize + 16, '\0');
+    return output;
+}
+
+struct Charset {
+    const char* mailName; // as the part's charset parameter names it
+    const char* iconvName;
+};
+
+constexpr Charset kCharsets[] = {{"Shift_JIS", "CP932"},
+                                 {"ISO-2022-JP", "ISO-2022-JP"},
+                                 {"EUC-JP", "EUC-JP"},
+                                 {"UTF-8", "UTF-8"}};
+
+const std::string& Body(int charset) {
+    static const std::string utf8 = MakeUtf8Body();
+    static std::string bodies[std::size(kCharsets)];
+    if (bodies[charset].empty())
+        bodies[charset] = Iconv(utf8, "UTF-8", kCharsets[charset].iconvName);
+    return bodies[charset];
+}
+
+TFormMain& Form() {
+    static TFormMain* form = [] {
+        auto* created = new TFormMain;
+        if (!created->NkfGivesUtf8)
+            throw std::runtime_error("the converter library beside the program gives no UTF-8");
+        return created;
+    }();
+    return *form;
+}
+
+TExStringList Lines(const std::string& text) {
+    TExStringList lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.emplace_back(text, start, end - start - (end > start && text[end - 1] == '\r'));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The thread's own processor time: the machine is shared, and waiting for a processor is no cost
+// of either side.
+struct Clock {
+    using time_point = double; // milliseconds
+    static time_point now() {
+        timespec time;
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+    }
+};
+
+double Milliseconds(double duration) {
+    return duration;
+}
+
+void IconvAlone(benchmark::State& state) {
+    const std::string& body = Body(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            Iconv(body, kCharsets[state.range(0)].iconvName, "UTF-8", OutputBuffer()));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * body.size()));
+    state.SetLabel(kCharsets[state.range(0)].mailName);
+}
+
+// Both in every iteration, so that the machine's load falls on both alike.
+void PathAgainstIconv(benchmark::State& state) {
+    const Charset& charset = kCharsets[state.range(0)];
+    const std::string& body = Body(int(state.range(0)));
+    TFormMain& form = Form();
+    double iconvTime = 0, pathTime = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(Iconv(body, charset.iconvName, "UTF-8", OutputBuffer()));
+        const Clock::time_point iconvDone = Clock::now();
+        const std::string text = form.TextForDisplay(body, charset.mailName, false);
+        const Clock::time_point converted = Clock::now();
+        const TExStringList lines = Lines(text);
+        const Clock::time_point split = Clock::now();
+        benchmark::DoNotOptimize(form.BodyForDisplay(lines));
+        const Clock::time_point shown = Clock::now();
+        iconvTime += Milliseconds(iconvDone - start);
+        pathTime += Milliseconds((converted - iconvDone) + (shown - split));
+    }
+    const double n = double(state.iterations());
+    state.counters["iconv_ms"] = iconvTime / n;
+    state.counters["path_ms"] = pathTime / n;
+    state.counters["ratio"] = pathTime / iconvTime;
+    state.SetLabel(charset.mailName);
+}
+
+// The two steps of the path apart: the library's conversion, and the body view's widget text.
+void LibraryConversion(benchmark::State& state) {
+    const Charset& charset = kCharsets[state.range(0)];
+    const std::string& body = Body(int(state.range(0)));
+    TFormMain& form = Form();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form.TextForDisplay(body, charset.mailName, false));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * body.size()));
+    state.SetLabel(charset.mailName);
+}
+
+void BodyViewText(benchmark::State& state) {
+    const std::string& body = Body(3);
+    const TExStringList lines = Lines(body);
+    TFormMain& form = Form();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form.BodyForDisplay(lines));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * body.size()));
+}
+
+// The whole show of a 10 MB body: conversion, lines, the text area filled.
+void ShowInTheTextArea(benchmark::State& state) {
+    const Charset& charset = kCharsets[state.range(0)];
+    const std::string& body = Body(int(state.range(0)));
+    TFormMain& form = Form();
+    form.show();
+    for (auto _ : state) {
+        form.Memo1->clear();
+        const TExStringList lines = Lines(form.TextForDisplay(body, charset.mailName, false));
+        form.Memo1->setPlainText(form.BodyForDisplay(lines));
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(charset.mailName);
+}
+
+BENCHMARK(IconvAlone)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PathAgainstIconv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryConversion)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BodyViewText)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowInTheTextArea)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
