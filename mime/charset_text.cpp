@@ -1,7 +1,7 @@
 #include "mime/charset_text.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <utility>
 
 namespace {
 
@@ -23,11 +23,7 @@ private:
     iconv_t handle_;
 };
 
-} // namespace
-
-std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& charset) {
-    if (charset.empty())
-        return std::nullopt;
+std::optional<std::string> Converted(std::string_view bytes, const std::string& charset) {
     TIconv converter(charset);
     if (!converter.Open())
         return std::nullopt;
@@ -45,6 +41,86 @@ std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& cha
         return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// ISO-2022-JP as Windows mailers write it, with the NEC and IBM characters of code page 932 in
+// the rows that JIS X 0208 leaves empty, turned into code page 932 (the rows map one to one).
+std::optional<std::string> Iso2022JpToCp932(std::string_view bytes) {
+    enum { Ascii, Kanji, Kana } mode = Ascii;
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x1B) {
+            const std::string_view escape = bytes.substr(i + 1, 2);
+            if (escape == "$B" || escape == "$@")
+                mode = Kanji;
+            else if (escape == "(B" || escape == "(J")
+                mode = Ascii;
+            else if (escape == "(I")
+                mode = Kana;
+            else
+                return std::nullopt;
+            i += 2;
+        } else if (byte >= 0x80) {
+            return std::nullopt;
+        } else if (mode == Ascii || byte < 0x21 || byte == 0x7F) {
+            out += static_cast<char>(byte);
+        } else if (mode == Kana) {
+            if (byte > 0x5F)
+                return std::nullopt;
+            out += static_cast<char>(byte + 0x80);
+        } else {
+            if (i + 1 >= bytes.size())
+                return std::nullopt;
+            const auto second = static_cast<unsigned char>(bytes[++i]);
+            if (second < 0x21 || second > 0x7E)
+                return std::nullopt;
+            out += static_cast<char>(((byte + 1) >> 1) + (byte <= 0x5E ? 0x70 : 0xB0));
+            out += static_cast<char>(second + ((byte & 1) ? (second >= 0x60 ? 0x20 : 0x1F) : 0x7E));
+        }
+    }
+    return out;
+}
+
+// Windows mailers label text by a standard charset's name and write its Microsoft superset:
+// Shift_JIS holding the NEC and IBM characters of code page 932, and the like.
+std::optional<std::string> FromSuperset(std::string_view bytes, const std::string& charset) {
+    static const std::pair<std::string_view, const char*> kSupersets[] = {
+        {"shift_jis", "CP932"},      {"shift-jis", "CP932"},  {"sjis", "CP932"},
+        {"x-sjis", "CP932"},         {"euc-jp", "EUC-JP-MS"}, {"x-euc-jp", "EUC-JP-MS"},
+        {"gb2312", "GB18030"},       {"gbk", "GB18030"},      {"euc-kr", "CP949"},
+        {"ks_c_5601-1987", "CP949"}, {"big5", "BIG5-HKSCS"},
+    };
+    const std::string name = Lower(charset);
+    if (name == "iso-2022-jp") {
+        const std::optional<std::string> cp932 = Iso2022JpToCp932(bytes);
+        return cp932 ? Converted(*cp932, "CP932") : std::nullopt;
+    }
+    for (const auto& [standard, superset] : kSupersets)
+        if (name == standard)
+            return Converted(bytes, superset);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& charset) {
+    if (charset.empty())
+        return std::nullopt;
+    std::optional<std::string> text = Converted(bytes, charset);
+    // The system's ISO-2022-JP passes an escape sequence it does not know (that of half-width
+    // katakana) through as text.
+    if (text && Lower(charset).starts_with("iso-2022") && text->find('\x1B') != std::string::npos)
+        text.reset();
+    return text ? text : FromSuperset(bytes, charset);
 }
 
 bool IsUtf8(std::string_view bytes) {

@@ -69,6 +69,8 @@ TEST(ContentField, DecodedParameterRows) {
         {"broken percent kept", "a; filename*=UTF-8''100%25%2", "100%%2"},
         {"encoded word in a plain value", "a; name=\"=?Shift_JIS?B?jKmPkQ==?=.txt\"",
          "\xE8\xA6\x8B\xE6\x9B\xB8.txt"},
+        {"Shift_JIS holding a character of code page 932", "a; filename*=Shift_JIS''%87%40.txt",
+         "\xE2\x91\xA0.txt"},
         {"another parameter's name is not taken", "a; xfilename=x; filenames=y", ""},
     };
     for (const auto& c : cases)
@@ -87,6 +89,11 @@ TEST(EncodedWords, Rows) {
         {"B in UTF-8", "=?UTF-8?B?5pel5pys?=", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"Q with underscore and lower-case prefix", "=?utf-8?q?a_b=3Dc?=", "a b=c"},
         {"ISO-2022-JP", "=?ISO-2022-JP?B?GyRCOCsbKEI=?=", "\xE8\xA6\x8B"},
+        {"ISO-2022-JP holding a character of code page 932",
+         "=?ISO-2022-JP?B?GyRCOCstIRsoQg==?=", "\xE8\xA6\x8B\xE2\x91\xA0"},
+        {"ISO-2022-JP with half-width katakana", "=?iso-2022-jp?B?GyhJMRsoQg==?=", "\xEF\xBD\xB1"},
+        {"EUC-JP holding a character of code page 932",
+         "=?EUC-JP?B?uKutoQ==?=", "\xE8\xA6\x8B\xE2\x91\xA0"},
         {"language after the charset", "=?UTF-8*ja?B?5pel?=", "\xE6\x97\xA5"},
         {"blank between two words goes",
          "=?UTF-8?B?5pel?=  \t=?UTF-8?B?5pys?=", "\xE6\x97\xA5\xE6\x9C\xAC"},
