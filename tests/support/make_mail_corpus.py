@@ -74,10 +74,6 @@ def rfc2231(text, charset="UTF-8"):
     return charset + "''" + urllib.parse.quote(encode(text, charset), safe="")
 
 
-def lines(*texts):
-    return CRLF.join(texts) + CRLF
-
-
 def base64_body(data):
     return base64.encodebytes(data).decode("ascii").replace("\n", CRLF)
 
@@ -88,8 +84,8 @@ def qp_body(data):
 
 
 def message(headers, body):
-    """A whole message: header lines, the empty line, the body (text or bytes). Written with
-    LF line ends except inside the body's own bytes; the server sends CR LF."""
+    """A whole message: header lines, the empty line, the body (text or bytes). Every line ends
+    in LF in the file; the test server sends CR LF, as mail travels."""
     head = "\n".join(headers) + "\n\n"
     data = body if isinstance(body, bytes) else body.encode("ascii")
     return head.encode("utf-8") + data.replace(b"\r\n", b"\n")
