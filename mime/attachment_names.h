@@ -13,8 +13,8 @@ inline constexpr std::string_view kFallbackAttachmentName = "text.tmp";
 enum class TNameBytes { ShiftJis, Utf8 };
 
 // Keeps the last path component of a name (after "/" or "\", a Shift-JIS character's second
-// byte excepted), without a drive letter and without control characters; "", "." and ".." give
-// the fallback name.
+// byte excepted), without a drive letter and without control characters, cut at a character to
+// at most 240 bytes with its extension kept; "", "." and ".." give the fallback name.
 std::string SafeAttachmentName(std::string_view name, TNameBytes bytes = TNameBytes::ShiftJis);
 
 // The name itself when nothing of that name is in the folder, else the first free name

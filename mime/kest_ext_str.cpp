@@ -6,9 +6,11 @@ void TExStringList::SetText(std::string_view text) {
     clear();
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
+        // A plain loop: find_first_of asks the library once per character, which shows in the
+        // time of a large body.
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
         emplace_back(text.substr(start, end - start));
         start = end;
         if (start < text.size() && text[start] == '\r')

@@ -123,18 +123,18 @@ std::string TMessageParser::PartBytes(const TPart& part) {
     std::size_t size = 0;
     for (const std::string_view run : runs)
         size += run.size();
-    std::string bytes(size, '\0');
+    std::string bytes;
+    if (encoding != "quoted-printable") {
+        bytes.reserve(size);
+        for (const std::string_view run : runs)
+            bytes.append(run);
+        return bytes;
+    }
+    bytes.resize(size);
     std::size_t used = 0;
     // Every run holds whole lines, so a soft line break never spans two of them.
-    const bool quoted = encoding == "quoted-printable";
-    for (const std::string_view run : runs) {
-        if (quoted) {
-            used += DecodeQuotedPrintable(run, bytes.data() + used);
-        } else {
-            run.copy(bytes.data() + used, run.size());
-            used += run.size();
-        }
-    }
+    for (const std::string_view run : runs)
+        used += DecodeQuotedPrintable(run, bytes.data() + used);
     bytes.resize(used);
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "mime/quoted_printable.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,12 +31,20 @@ bool IsPadding(char c) {
 // Decodes the characters of one line, line end and padding already cut off.
 char* DecodeLine(const char* in, const char* end, char* out) {
     while (in < end) {
-        // Plain text is copied in runs up to the next "=".
-        const void* equals = std::memchr(in, '=', static_cast<std::size_t>(end - in));
-        const char* stop = equals ? static_cast<const char*>(equals) : end;
-        std::memcpy(out, in, static_cast<std::size_t>(stop - in));
-        out += stop - in;
-        in = stop;
+        // Plain text is copied up to the next "=", eight bytes at a time while none of them is
+        // one. The output never runs ahead of the input, so the room is always there.
+        while (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            const std::uint64_t equals = word ^ 0x3D3D3D3D3D3D3D3Dull;
+            if (((equals - 0x0101010101010101ull) & ~equals & 0x8080808080808080ull) != 0)
+                break;
+            std::memcpy(out, &word, 8);
+            in += 8;
+            out += 8;
+        }
+        while (in < end && *in != '=')
+            *out++ = *in++;
         // Runs of encoded bytes, the usual shape of non-ASCII text, stay in this loop.
         while (in < end && *in == '=') {
             if (end - in >= 3) {

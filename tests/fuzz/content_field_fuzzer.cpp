@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"filename", "name"}) {
         for (const TNameBytes bytes : {TNameBytes::Utf8, TNameBytes::ShiftJis}) {
             const std::string safe = SafeAttachmentName(DecodedParameter(field, name), bytes);
-            if (safe.empty() || safe == "." || safe == ".." ||
-                safe.find('/') != std::string::npos)
+            if (safe.empty() || safe == "." || safe == ".." || safe.find('/') != std::string::npos)
                 std::abort();
         }
     }

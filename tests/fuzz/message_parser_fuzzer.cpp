@@ -52,7 +52,11 @@ struct Folders {
 
 const Folders& TheFolders() {
     static const Folders folders = [] {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-fuzz-XXXXXX").string();
+        // In memory where the system offers it: a disk busy with other work can take longer to
+        // create and remove an input's files than the time an input may take.
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "pelmora-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         // Two levels, so a name that climbs out of the attachment folder lands where it shows.

@@ -7,6 +7,37 @@
 
 namespace {
 
+std::string Repeated(const std::string& piece, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += piece;
+    return all;
+}
+
+TEST(SafeAttachmentName, LongNamesAreCutAtACharacterWithTheirExtension) {
+    const std::string mi = "\xE8\xA6\x8B";     // one character in UTF-8
+    const std::string miShiftJis = "\x8C\xA9"; // and in Shift-JIS
+    const struct {
+        const char* name;
+        std::string given;
+        TNameBytes bytes;
+        std::string kept;
+    } cases[] = {
+        {"240 bytes stay", std::string(236, 'a') + ".txt", TNameBytes::Utf8,
+         std::string(236, 'a') + ".txt"},
+        {"ASCII cut", std::string(300, 'a') + ".txt", TNameBytes::Utf8,
+         std::string(236, 'a') + ".txt"},
+        {"UTF-8 cut before a character that would not fit", Repeated(mi, 100) + ".pdf",
+         TNameBytes::Utf8, Repeated(mi, 78) + ".pdf"},
+        {"Shift-JIS cut between characters", "a" + Repeated(miShiftJis, 150) + ".txt",
+         TNameBytes::ShiftJis, "a" + Repeated(miShiftJis, 117) + ".txt"},
+        {"a long extension is no extension", "a." + std::string(300, 'e'), TNameBytes::Utf8,
+         "a." + std::string(238, 'e')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeAttachmentName(c.given, c.bytes), c.kept) << c.name;
+}
+
 TEST(SafeAttachmentName, HostileNamesStayInsideTheFolder) {
     const struct {
         const char* name;

@@ -539,12 +539,12 @@ TEST_F(MessageParserTest, HostileNamesNeverLeaveTheFolder) {
         {"dot", "filename=\".\"", "text_1.tmp"},
         {"control characters", "name=\"c\x01\x1b\x7f.txt\"", "c.txt"},
         {"NUL", std::string("name=\"n\0ul.txt\"", 15), "nul.txt"},
-        // RFC 2231 parameters are not decoded: a percent-encoded slash stays a literal text,
-        // and a quoted value is cut like any other name.
+        // Where text is shown as bytes, RFC 2231 parameters are not decoded: a percent-encoded
+        // slash stays a literal text, and a quoted value is cut like any other name.
         {"RFC 2231 percent-encoded parent steps", "filename*=UTF-8''..%2F..%2Fx", "text_2.tmp"},
         {"RFC 2231 quoted value with parent steps", "filename*=\"UTF-8''../../w\"", "w"},
         {"RFC 2231 continuations", "name*0=\"../\"; name*1=\"../v\"", "text_3.tmp"},
-        // Encoded words are not decoded in names: their text is the name, cut at any slash.
+        // Nor are encoded words: their text is the name, cut at any slash.
         {"encoded word carrying parent steps", "name=\"=?ISO-2022-JP?B?Li4vLi4veA==?=\"",
          "=?ISO-2022-JP?B?Li4vLi4veA==?="},
         {"encoded word with slashes in its text", "name=\"=?UTF-8?B?/../../t?=\"", "t?="},
@@ -766,6 +766,21 @@ TEST_F(MessageParserTest, FileNamesAreDecodedWhenTextIsShown) {
         {"decoded control characters go",
          {"Content-Disposition: attachment; filename*=UTF-8''a%00%0Ab.txt"},
          "ab.txt"},
+        {"a name too long for the file system is cut at a character",
+         {"Content-Disposition: attachment; filename*=UTF-8''" +
+          [] {
+              std::string encoded;
+              for (int i = 0; i < 100; ++i)
+                  encoded += "%E8%A6%8B";
+              return encoded;
+          }() +
+          ".pdf"},
+         [] {
+             std::string name;
+             for (int i = 0; i < 78; ++i)
+                 name += "\xE8\xA6\x8B";
+             return name + ".pdf";
+         }()},
         {"backslash after a UTF-8 character still separates",
          {"Content-Disposition: attachment; filename*=UTF-8''%E8%A6%8B%5C..%5Cz.txt"},
          "z.txt"},

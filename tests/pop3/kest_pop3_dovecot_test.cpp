@@ -7,6 +7,7 @@
 #include "tests/support/encoded_lines.h"
 #include "tests/support/temp_folder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -177,6 +178,58 @@ TEST_F(KestPOP3Dovecot, AttachmentsAreExtractedByteForByte) {
     EXPECT_EQ(pop->CurrentMessage().Body,
               (TExStringList{"see the picture", "\r\nFile \"picture.bin\" extracted"}));
     EXPECT_TRUE(TempFolder::Read(folder / "picture.bin") == picture) << "the picture differs";
+    pop->Disconnect();
+}
+
+// Mail as a newsletter sends it today: a folded subject, UTF-8 in quoted-printable with a line
+// the server stuffs, an HTML alternative, and an attachment named in RFC 2231 form.
+TEST_F(KestPOP3Dovecot, TextPartsReachTheHostDecodedWithTheirCharset) {
+    const std::string mi = "\xE8\xA6\x8B"; // a kanji in UTF-8
+    const std::string message =
+        MessageText({"From: shop@example.jp",
+                     "Subject: =?UTF-8?B?6KaL56mN?=", " =?UTF-8?Q?=E2=9C=93?=", "MIME-Version: 1.0",
+                     "Content-Type: multipart/mixed;", "\tboundary=\"mix\""},
+                    {"--mix",
+                     "Content-Type: multipart/alternative; boundary=alt",
+                     "",
+                     "--alt",
+                     "Content-Type: text/plain; charset=\"UTF-8\"",
+                     "Content-Transfer-Encoding: quoted-printable",
+                     "",
+                     "=E8=A6=8B=E7=A9=8D =F0=9F=8E=81=",
+                     ".com",
+                     "--alt",
+                     "Content-Type: text/html; charset=UTF-8",
+                     "",
+                     "<p>html</p>",
+                     "--alt--",
+                     "--mix",
+                     "Content-Type: application/pdf",
+                     "Content-Transfer-Encoding: base64",
+                     "Content-Disposition: attachment;",
+                     " filename*=UTF-8''%E8%A6%8B.pdf",
+                     "",
+                     "aGVsbG8=",
+                     "--mix--"});
+    Server().PutMessages("demo", {message});
+    auto pop = LoggedIn();
+    pop->FetchSummary(1);
+    EXPECT_EQ(pop->Summary().Subject, " =?UTF-8?B?6KaL56mN?= =?UTF-8?Q?=E2=9C=93?=");
+
+    std::vector<std::string> given;
+    pop->OnTextForDisplay = [&](TObject*, std::string_view bytes, const std::string& charset,
+                                bool html) {
+        given.push_back(charset + (html ? " html: " : ": ") + std::string(bytes));
+        return std::string(bytes);
+    };
+    pop->FetchMessage(1);
+    EXPECT_EQ(given,
+              std::vector<std::string>{"UTF-8: " + mi + "\xE7\xA9\x8D \xF0\x9F\x8E\x81.com\r\n"});
+    EXPECT_EQ(pop->CurrentMessage().Body, (TExStringList{mi + "\xE7\xA9\x8D \xF0\x9F\x8E\x81.com",
+                                                         "\r\nFile \"" + mi + ".pdf\" extracted"}));
+    EXPECT_EQ(pop->CurrentMessage().Attachments, TExStringList{mi + ".pdf"});
+    EXPECT_EQ(TempFolder::Read(folder / (mi + ".pdf")), "hello");
+    EXPECT_FALSE(std::filesystem::exists(folder / "text.tmp")) << "no file for the HTML";
     pop->Disconnect();
 }
 
