@@ -79,6 +79,9 @@ Decoding Read(std::string_view name) {
 } // namespace
 
 std::vector<Decoding> DecodingsOf(std::string_view charset) {
+    // A parameter value may come as a quoted string (RFC 2045).
+    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+        charset = charset.substr(1, charset.size() - 2);
     charset = charset.substr(0, charset.find('*'));
     const std::string name = Lower(charset);
     if (name.empty() || !std::all_of(name.begin(), name.end(), NameCharacter))
@@ -86,16 +89,16 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
     for (const auto& alias : kAliases) {
         if (alias.name != name)
             continue;
-        // glibc's ISO-2022-JP reader lets unknown escapes through as text and refuses the NEC
-        // rows; the text shifted into EUC-JP is read exactly (jis_to_euc.h).
+        // glibc's ISO-2022-JP reader where it may read the text; where it fails (the NEC rows),
+        // the text shifted into EUC-JP (jis_to_euc.h).
         if (alias.primary == kJis)
-            return {{"EUC-JP", true}, {"EUC-JP-MS", true}};
+            return {{"ISO-2022-JP", false, false, true}, {"EUC-JP", true}, {"EUC-JP-MS", true}};
         std::vector<Decoding> decodings = {Read(alias.primary)};
         if (!alias.superset.empty())
             decodings.push_back(Read(alias.superset));
         return decodings;
     }
-    return {{name, false}};
+    return {{name, false, true}};
 }
 
 std::vector<Decoding> DecodingsOf(Encoding encoding) {

@@ -11,6 +11,12 @@
 struct Decoding {
     std::string iconvName;
     bool fromJis = false;
+    // A charset named by the mail and passed to iconv as it is: some of glibc's readers (UCS-4,
+    // for one) give code points beyond Unicode, which UTF-8 must not carry.
+    bool unchecked = false;
+    // glibc's ISO-2022-JP reader, the fastest, lets unknown escapes through as text and keeps
+    // two-byte mode across a line end; it reads only text where neither happens (PlainJis).
+    bool plainJisOnly = false;
 
     bool operator==(const Decoding&) const = default;
 };
@@ -18,7 +24,8 @@ struct Decoding {
 // The readings of a named charset, best first: the charset itself, then the superset that
 // mailers put under its name (the NEC and IBM rows in ISO-2022-JP and EUC-JP, GB18030 under GB2312
 // and GBK, HKSCS under Big5). Shift_JIS and EUC-KR are read as their Windows code pages at once.
-// Letter case does not matter and a language suffix ("*ja", RFC 2231) is ignored. Empty for a
+// Letter case does not matter, quotes around the name and a language suffix ("*ja", RFC 2231)
+// are ignored. Empty for a
 // name that cannot be a charset (blanks, slashes: iconv must not read options from mail).
 std::vector<Decoding> DecodingsOf(std::string_view charset);
 

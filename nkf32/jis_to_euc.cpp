@@ -112,3 +112,24 @@ std::string JisToEucJp(std::string_view jis, std::string_view broken) {
     euc.resize(static_cast<std::size_t>(out - euc.data()));
     return euc;
 }
+
+bool PlainJis(std::string_view jis) {
+    bool twoByte = false;
+    for (std::size_t from = 0;;) {
+        const std::size_t escape = jis.find('\x1b', from);
+        const std::string_view span = jis.substr(from, escape - std::min(escape, from));
+        if (twoByte && (span.find('\n') != std::string_view::npos ||
+                        span.find('\r') != std::string_view::npos))
+            return false;
+        if (escape == std::string_view::npos)
+            return true;
+        const std::string_view rest = jis.substr(escape);
+        if (rest.starts_with("\x1b(B"))
+            twoByte = false;
+        else if (rest.starts_with("\x1b$B") || rest.starts_with("\x1b$@"))
+            twoByte = true;
+        else
+            return false;
+        from = escape + 3;
+    }
+}

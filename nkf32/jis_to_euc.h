@@ -14,3 +14,7 @@
 // missing shift back garbles no later line. The result never decodes to more characters than the
 // input has bytes.
 std::string JisToEucJp(std::string_view jis, std::string_view broken = "\xA2\xAE");
+
+// Whether the text's only escapes are ESC ( B, ESC $ B and ESC $ @, and every line ends in
+// one-byte mode: text that any reader of ISO-2022-JP reads the same way.
+bool PlainJis(std::string_view jis);

@@ -79,6 +79,44 @@ bool IsUtf8(const Decoding& decoding) {
     return decoding.iconvName == "utf-8" || decoding.iconvName == "utf8";
 }
 
+// UTF-8 as it stands, each byte where no well-formed character starts replaced (glibc's own UTF-8
+// reader takes the five- and six-byte forms of old and would pass them on).
+std::size_t AppendRepaired(std::string_view text, BoundedOutput& out) {
+    std::size_t invalid = 0;
+    while (!text.empty()) {
+        const std::size_t valid = ValidUtf8Prefix(text);
+        out.Append(text.substr(0, valid));
+        text.remove_prefix(valid);
+        if (text.empty())
+            break;
+        out.Append(kReplacement);
+        ++invalid;
+        if (CutUtf8Character(text))
+            break;
+        text.remove_prefix(1);
+    }
+    return invalid;
+}
+
+template <class Appender> std::string IntoString(std::size_t sizeHint, Appender append) {
+    std::string result(sizeHint, '\0');
+    BoundedOutput out(result.data(), result.size());
+    append(out);
+    if (out.Needed() > out.Size()) {
+        result.assign(out.Needed(), '\0');
+        BoundedOutput again(result.data(), result.size());
+        append(again);
+    }
+    result.resize(out.Needed());
+    return result;
+}
+
+// One reading into a string of its own; `invalid` receives the count of its invalid sequences.
+std::string Utf8OfReading(std::string_view text, iconv_t decoder, std::size_t& invalid) {
+    return IntoString(3 * text.size() + 16,
+                      [&](BoundedOutput& out) { invalid = Convert(text, decoder, out); });
+}
+
 std::size_t Append(std::string_view text, const Decoding& decoding, iconv_t decoder,
                    BoundedOutput& out) {
     if (decoding.fromJis)
@@ -86,11 +124,12 @@ std::size_t Append(std::string_view text, const Decoding& decoding, iconv_t deco
     if (IsUtf8(decoding)) {
         if (text.starts_with(kByteOrderMark))
             text.remove_prefix(kByteOrderMark.size());
-        // Well-formed UTF-8 is already what the output wants.
-        if (ValidUtf8Prefix(text) == text.size()) {
-            out.Append(text);
-            return 0;
-        }
+        return AppendRepaired(text, out);
+    }
+    if (decoding.unchecked) {
+        std::size_t invalid = 0;
+        const std::string converted = Utf8OfReading(text, decoder, invalid);
+        return invalid + AppendRepaired(converted, out);
     }
     return Convert(text, decoder, out);
 }
@@ -120,7 +159,7 @@ void AppendBestReading(std::string_view text, std::vector<Decoding> readings, Mo
         if (i == readings.size())
             break;
         const iconv_t decoder = DecoderOf(readings[i].iconvName);
-        if (decoder == None())
+        if (decoder == None() || (readings[i].plainJisOnly && !PlainJis(text)))
             continue;
         out.Rewind(start);
         const std::size_t invalid = Append(text, readings[i], decoder, out);
@@ -135,19 +174,6 @@ void AppendBestReading(std::string_view text, std::vector<Decoding> readings, Mo
     if (!best)
         return AppendAsciiOnly(text, out);
     Append(text, readings[*best], DecoderOf(readings[*best].iconvName), out);
-}
-
-template <class Appender> std::string IntoString(std::size_t sizeHint, Appender append) {
-    std::string result(sizeHint, '\0');
-    BoundedOutput out(result.data(), result.size());
-    append(out);
-    if (out.Needed() > out.Size()) {
-        result.assign(out.Needed(), '\0');
-        BoundedOutput again(result.data(), result.size());
-        append(again);
-    }
-    result.resize(out.Needed());
-    return result;
 }
 
 } // namespace

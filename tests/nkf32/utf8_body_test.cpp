@@ -49,6 +49,7 @@ TEST(Utf8Body, EveryCharsetAndAliasReadsAsIconvWroteIt) {
         {"euc-kr holding code page 949", "euc-kr", "CP949", u8"똠방각하"},
         {"ISO-8859-1", "ISO-8859-1", "ISO-8859-1", u8"café crème"},
         {"latin1", "latin1", "ISO-8859-1", u8"Grüße"},
+        {"a quoted name", "\"ISO-8859-1\"", "ISO-8859-1", u8"Grüße"},
         {"ISO-8859-2", "iso-8859-2", "ISO-8859-2", u8"Żółć"},
         {"ISO-8859-5", "ISO-8859-5", "ISO-8859-5", u8"Привет"},
         {"ISO-8859-7", "ISO-8859-7", "ISO-8859-7", u8"Ελληνικά"},
@@ -93,8 +94,15 @@ TEST(Utf8Body, TheCharsetDecidesAndDetectionOnlyMendsAMissingOrWrongOne) {
          text.substr(0, text.size() - 3) + Utf8(u8"\uFFFD")},
         {"broken 7-bit JIS", "ISO-2022-JP", "a\x1b$B\x30", Utf8(u8"a\uFFFD")},
         {"a zero byte passes", "UTF-8", std::string("a\0b", 3), std::string("a\0b", 3)},
+        // glibc reads this old form as a character beyond Unicode; UTF-8 must not carry it.
+        {"six-byte form of old", "UTF-8", "\xFD\xA0\xA0\xA0\xA0\xA0",
+         Utf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
         {"ISO-2022-JP with NEC circled digits", "ISO-2022-JP", "\x1b$B-!-\"\x1b(B", Utf8(u8"①②")},
         {"ISO-2022-JP with half-width katakana", "ISO-2022-JP", "\x1b(I1\x1b(B", Utf8(u8"ｱ")},
+        {"ISO-2022-JP line missing its shift back", "ISO-2022-JP", "\x1b$B$\"\r\nabc",
+         Utf8(u8"あ\r\nabc")},
+        {"ISO-2022-JP returning by ESC ( J", "ISO-2022-JP", "\x1b$B$\"\x1b(J\\~", Utf8(u8"あ\\~")},
+        {"ISO-2022-JP with an unknown escape", "ISO-2022-JP", "a\x1b$Zb", Utf8(u8"a\uFFFD$Zb")},
         {"empty", "UTF-8", "", ""},
     };
     for (const auto& c : cases)
