@@ -78,6 +78,12 @@ void TFormMain::LoadExternalConverter() {
         version[255] = '\0';
         NkfVersion = version;
         SetStatusText("nkf32.dll version " + NkfVersion + ", " + NKF32_COPYRIGHT);
+        // With UTF-8 on offer the component hands each text part here, and its Body is UTF-8.
+        if (NkfGivesUtf8)
+            KestPOP3.OnTextForDisplay = [this](TObject*, std::string_view bytes,
+                                               const std::string& charset, bool html) {
+                return TextForDisplay(bytes, charset, html);
+            };
     } else {
         NkfVersion = "N/A";
         SetStatusText("nkf32.dll is not available. " + std::string(rudiraru::Version) +

@@ -20,6 +20,14 @@ std::string WithCrLf(const std::string& text) {
 
 } // namespace
 
+std::string LoadMailFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof())
+        throw std::runtime_error("cannot read " + file.string());
+    return WithCrLf(text);
+}
+
 std::vector<std::string> LoadMailboxFolder(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
@@ -32,12 +40,7 @@ std::vector<std::string> LoadMailboxFolder(const std::filesystem::path& folder) 
     std::sort(files.begin(), files.end());
 
     std::vector<std::string> messages;
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in && !in.eof())
-            throw std::runtime_error("cannot read " + file.string());
-        messages.push_back(WithCrLf(text));
-    }
+    for (const auto& file : files)
+        messages.push_back(LoadMailFile(file));
     return messages;
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// One message file with CR LF line ends, as it travels: the file may keep plain LF. Throws
+// std::runtime_error when it cannot be read.
+std::string LoadMailFile(const std::filesystem::path& file);
+
 // The messages with CR LF line ends, as they travel: the files may keep plain LF. Throws
 // std::runtime_error when the folder or a file cannot be read.
 std::vector<std::string> LoadMailboxFolder(const std::filesystem::path& folder);
