@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/form_main.h"
+#include "mime/temporary_files.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
@@ -7,5 +8,7 @@ int main(int argc, char** argv) {
     app.HelpFile = "Pelmora.hlp";
     TFormMain FormMain;
     FormMain.show();
-    return app.exec();
+    const int status = app.exec();
+    RemoveTemporaryFiles();
+    return status;
 }

@@ -97,11 +97,16 @@ std::string SafeAttachmentName(std::string_view name, TNameBytes bytes) {
 }
 
 std::string FreeAttachmentName(const std::string& folder, const std::string& name) {
-    const auto dot = name.rfind('.');
-    const std::string base = name.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
     std::string candidate = name;
     for (int k = 1; EntryExists(folder + candidate); ++k)
-        candidate = base + "_" + std::to_string(k) + extension;
+        candidate = NumberedAttachmentName(name, k);
     return candidate;
+}
+
+std::string NumberedAttachmentName(const std::string& name, int k) {
+    if (k == 0)
+        return name;
+    const auto dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    return name.substr(0, dot) + "_" + std::to_string(k) + extension;
 }

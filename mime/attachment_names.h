@@ -21,3 +21,5 @@ std::string SafeAttachmentName(std::string_view name, TNameBytes bytes = TNameBy
 // base_k.extension (k = 1, 2, ...), split at the last "."; base_k for a name without ".". A
 // symbolic link counts as something of that name, dangling or not.
 std::string FreeAttachmentName(const std::string& folder, const std::string& name);
+// The k-th name of that series: the name itself for k = 0, else base_k.extension.
+std::string NumberedAttachmentName(const std::string& name, int k);

@@ -4,7 +4,9 @@
 #include "mime/attachment_names.h"
 #include "mime/background_write.h"
 #include "mime/coder_streams.h"
+#include "mime/earlier_copy.h"
 #include "mime/span_stream.h"
+#include "mime/temporary_files.h"
 #include "platform/runtime.h"
 
 #include <string_view>
@@ -256,7 +258,9 @@ void TMessageParser::StoreInFile(const std::string& tempPath, std::unique_ptr<TF
     // writes; a large part is written while it is decoded from the same memory.
     const std::vector<std::string_view> part = message_.RawBody.Runs(first, last);
     TBackgroundWrite stored(*temp, part);
-    if (!part.empty())
+    if (part.empty())
+        RememberTemporaryFile(tempPath);
+    else
         ExtractFile(tempPath, part, stored);
     // A failure to store the part is raised here, not lost at closing.
     stored.Finish();
@@ -267,26 +271,45 @@ void TMessageParser::ExtractFile(const std::string& tempPath,
                                  TBackgroundWrite& stored) {
     const std::string folder = host_.AttachFolder();
     const TNameBytes bytes = host_.DecodesText() ? TNameBytes::Utf8 : TNameBytes::ShiftJis;
-    PartFileName = FreeAttachmentName(folder, SafeAttachmentName(PartFileName, bytes));
+    const std::string wanted = SafeAttachmentName(PartFileName, bytes);
+    const std::string free = FreeAttachmentName(folder, wanted);
+    PartFileName = free;
     host_.DecodeStarting(PartFileName);
     PartFileName = SafeAttachmentName(PartFileName, bytes);
     message_.Body.Add("\r\nFile \"" + PartFileName + "\" extracted");
     message_.Attachments.Add(PartFileName);
 
-    const std::string target = folder + PartFileName;
+    if (!WritePartFile(tempPath, part, stored, folder + PartFileName))
+        return;
+    // A name the handler chose is the handler's to keep.
+    if (PartFileName != free)
+        return;
+    if (const auto earlier = KeepEarlierCopy(folder, wanted, PartFileName)) {
+        PartFileName = *earlier;
+        message_.Body.back() = "\r\nFile \"" + PartFileName + "\" extracted";
+        message_.Attachments.back() = PartFileName;
+    }
+}
+
+bool TMessageParser::WritePartFile(const std::string& tempPath,
+                                   const std::vector<std::string_view>& part,
+                                   TBackgroundWrite& stored, const std::string& target) {
     const bool uuencoded = Contains(TransferEncoding, "X-UUENCODE");
     if (!uuencoded && !Contains(Upper(TransferEncoding), "BASE64")) {
         stored.Finish();
         // A failed move leaves the part in its temporary file.
-        MoveWithoutReplacing(tempPath, target);
-        return;
+        return MoveWithoutReplacing(tempPath, target);
     }
-    // The same bytes as the temporary file holds, without reading them back.
-    TSpanStream input(part);
-    const std::unique_ptr<TFileStream> output = CreateReplacing(target);
-    TKestUUProcessor& coder = host_.Coder();
-    const TCoderStreams streams(coder, input, *output);
-    coder.Method = uuencoded ? uuCode : uuMime;
-    host_.Report(kProgressLevel, "Decoding file");
-    coder.Decode();
+    {
+        // The same bytes as the temporary file holds, without reading them back.
+        TSpanStream input(part);
+        const std::unique_ptr<TFileStream> output = CreateReplacing(target);
+        TKestUUProcessor& coder = host_.Coder();
+        const TCoderStreams streams(coder, input, *output);
+        coder.Method = uuencoded ? uuCode : uuMime;
+        host_.Report(kProgressLevel, "Decoding file");
+        coder.Decode();
+    }
+    RememberTemporaryFile(tempPath);
+    return true;
 }

@@ -91,6 +91,10 @@ private:
     // decoded from memory, or the temporary file renamed once stored.
     void ExtractFile(const std::string& tempPath, const std::vector<std::string_view>& part,
                      TBackgroundWrite& stored);
+    // The part under its own name: decoded, or the temporary file renamed. False when the rename
+    // failed, which leaves the part in its temporary file.
+    bool WritePartFile(const std::string& tempPath, const std::vector<std::string_view>& part,
+                       TBackgroundWrite& stored, const std::string& target);
     // The next temporary file's path: Temp<n>.mme, n counting every part of the run.
     std::string NextTempPath() const;
     // Writes RawBody's lines [first, last) to the temporary file and extracts them from there.

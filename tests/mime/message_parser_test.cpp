@@ -1,4 +1,5 @@
 #include "mime/message_parser.h"
+#include "mime/temporary_files.h"
 #include "platform/runtime.h"
 #include "tests/support/temp_folder.h"
 
@@ -309,9 +310,10 @@ TEST_F(MessageParserTest, Base64SinglePartIsDecodedIntoItsNamedFile) {
                                                                       {1, "Decoding file"}}));
     EXPECT_EQ(host.coder.InputStream, nullptr) << "no stream left behind in the coder";
 
+    // Fetched again: the same bytes are already there under that name.
     Fetch(mail);
-    EXPECT_EQ(message.Attachments, Lines{"a_1.txt"});
-    EXPECT_EQ(Read("a_1.txt"), "hello\r\nworld\r\n");
+    EXPECT_EQ(message.Attachments, Lines{"a.txt"});
+    EXPECT_FALSE(Has("a_1.txt"));
     EXPECT_EQ(Read("a.txt"), "hello\r\nworld\r\n");
     EXPECT_EQ(message.Body, Lines({"hello", "world"}));
     EXPECT_EQ(TempNumbers(), (std::vector<int>{first[0], first[0] + 1}));
@@ -536,14 +538,14 @@ TEST_F(MessageParserTest, HostileNamesNeverLeaveTheFolder) {
         {"drive and backslash", "name=\"C:\\y\"", "y"},
         {"backslash parent", "name=\"..\\z\"", "z"},
         {"dot dot", "name=\"..\"", "text.tmp"},
-        {"dot", "filename=\".\"", "text_1.tmp"},
+        {"dot (the same bytes as the part before)", "filename=\".\"", "text.tmp"},
         {"control characters", "name=\"c\x01\x1b\x7f.txt\"", "c.txt"},
         {"NUL", std::string("name=\"n\0ul.txt\"", 15), "nul.txt"},
         // Where text is shown as bytes, RFC 2231 parameters are not decoded: a percent-encoded
         // slash stays a literal text, and a quoted value is cut like any other name.
-        {"RFC 2231 percent-encoded parent steps", "filename*=UTF-8''..%2F..%2Fx", "text_2.tmp"},
+        {"RFC 2231 percent-encoded parent steps", "filename*=UTF-8''..%2F..%2Fx", "text.tmp"},
         {"RFC 2231 quoted value with parent steps", "filename*=\"UTF-8''../../w\"", "w"},
-        {"RFC 2231 continuations", "name*0=\"../\"; name*1=\"../v\"", "text_3.tmp"},
+        {"RFC 2231 continuations", "name*0=\"../\"; name*1=\"../v\"", "text.tmp"},
         // Nor are encoded words: their text is the name, cut at any slash.
         {"encoded word carrying parent steps", "name=\"=?ISO-2022-JP?B?Li4vLi4veA==?=\"",
          "=?ISO-2022-JP?B?Li4vLi4veA==?="},
@@ -803,6 +805,88 @@ TEST_F(MessageParserTest, FileNamesAreDecodedWhenTextIsShown) {
                 << c.name << ": " << entry.path();
     }
     host.SetFolder((folder / "").string());
+}
+
+// Viewing a message again must not pile up copies: a part already there byte for byte, under
+// its name or a numbered one, is named again instead of written again.
+TEST_F(MessageParserTest, ViewingAMessageAgainKeepsOneCopyOfEachPart) {
+    const auto mail = [](const char* decoded, const char* raw) {
+        return Lines{"Content-Type: multipart/mixed; boundary=sep",
+                     "",
+                     "--sep",
+                     "",
+                     "text",
+                     "--sep",
+                     "Content-Type: text/plain; name=\"a.txt\"",
+                     "Content-Transfer-Encoding: base64",
+                     "",
+                     decoded,
+                     "--sep",
+                     "Content-Type: text/plain; name=\"b.txt\"",
+                     "Content-Transfer-Encoding: 7bit",
+                     "",
+                     raw,
+                     "--sep--"};
+    };
+    const Lines first = mail("aGVsbG8=", "raw"); // "hello"
+    const Lines other = mail("b3RoZXI=", "raw"); // "other"
+    const struct {
+        const char* name;
+        const Lines* fetched;
+        Lines attachments;
+    } cases[] = {
+        {"first view writes both parts", &first, {"a.txt", "b.txt"}},
+        {"the same message again writes nothing new", &first, {"a.txt", "b.txt"}},
+        {"another a.txt gets the next name; the same b.txt is kept", &other, {"a_1.txt", "b.txt"}},
+        {"the first again finds its a.txt", &first, {"a.txt", "b.txt"}},
+        {"the other again finds its a_1.txt", &other, {"a_1.txt", "b.txt"}},
+    };
+    for (const auto& c : cases) {
+        Fetch(*c.fetched);
+        EXPECT_EQ(message.Attachments, c.attachments) << c.name;
+        EXPECT_EQ(message.Body.back(), "\r\nFile \"" + c.attachments.back() + "\" extracted")
+            << c.name;
+    }
+    EXPECT_EQ(Read("a.txt"), "hello");
+    EXPECT_EQ(Read("a_1.txt"), "other");
+    EXPECT_EQ(Read("b.txt"), "raw\r\n");
+    for (const char* copy : {"a_2.txt", "b_1.txt"})
+        EXPECT_FALSE(Has(copy)) << copy;
+
+    // A link is never taken for an earlier copy, nor a name the handler chose.
+    std::filesystem::create_symlink(folder / "a.txt", folder / "c.txt");
+    Fetch(Lines{"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "t", "--sep",
+                "Content-Type: text/plain; name=\"c.txt\"", "Content-Transfer-Encoding: base64", "",
+                "aGVsbG8=", "--sep--"});
+    EXPECT_EQ(message.Attachments, Lines{"c_1.txt"});
+    host.onDecodeStart = [](std::string& name) {
+        name = "chosen.txt";
+    };
+    Fetch(first);
+    EXPECT_EQ(message.Attachments, (Lines{"chosen.txt", "chosen.txt"}));
+    host.onDecodeStart = nullptr;
+}
+
+// The temporary files of the run go when it ends; one that still holds the only copy of its
+// part (its rename failed) stays.
+TEST_F(MessageParserTest, TemporaryFilesGoAtTheEndUnlessTheyHoldTheOnlyCopy) {
+    RemoveTemporaryFiles(); // those of earlier tests
+    Fetch({"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "t", "--sep",
+           "Content-Type: text/plain; name=\"a.txt\"", "Content-Transfer-Encoding: base64", "",
+           "aGVsbG8=", "--sep", "Content-Type: text/plain; name=\"e.txt\"", "", "--sep--"});
+    std::filesystem::create_symlink(folder / "nowhere", folder / "moved.txt");
+    host.onDecodeStart = [](std::string& name) {
+        name = "moved.txt";
+    };
+    Fetch({"Content-Type: multipart/mixed; boundary=sep", "", "--sep", "", "t", "--sep", "", "raw",
+           "--sep--"});
+    host.onDecodeStart = nullptr;
+    const std::vector<int> before = TempNumbers();
+    ASSERT_EQ(before.size(), 3u) << "decoded, empty, and the one whose rename failed";
+    RemoveTemporaryFiles();
+    EXPECT_EQ(TempNumbers(), std::vector<int>{before.back()});
+    EXPECT_EQ(Read("Temp" + std::to_string(before.back()) + ".mme"), "raw\r\n");
+    EXPECT_EQ(Read("a.txt"), "hello");
 }
 
 TEST_F(MessageParserTest, PlantedLinksAreNeverWrittenThrough) {
