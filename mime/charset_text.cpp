@@ -1,5 +1,7 @@
 #include "mime/charset_text.h"
 
+#include "mime/ascii_text.h"
+
 #include <iconv.h>
 #include <utility>
 
@@ -41,14 +43,6 @@ std::optional<std::string> Converted(std::string_view bytes, const std::string& 
         return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 // ISO-2022-JP as Windows mailers write it, with the NEC and IBM characters of code page 932 in
@@ -99,7 +93,7 @@ std::optional<std::string> FromSuperset(std::string_view bytes, const std::strin
         {"gb2312", "GB18030"},       {"gbk", "GB18030"},      {"euc-kr", "CP949"},
         {"ks_c_5601-1987", "CP949"}, {"big5", "BIG5-HKSCS"},
     };
-    const std::string name = Lower(charset);
+    const std::string name = AsciiLower(charset);
     if (name == "iso-2022-jp") {
         const std::optional<std::string> cp932 = Iso2022JpToCp932(bytes);
         return cp932 ? Converted(*cp932, "CP932") : std::nullopt;
@@ -118,7 +112,8 @@ std::optional<std::string> ToUtf8(std::string_view bytes, const std::string& cha
     std::optional<std::string> text = Converted(bytes, charset);
     // The system's ISO-2022-JP passes an escape sequence it does not know (that of half-width
     // katakana) through as text.
-    if (text && Lower(charset).starts_with("iso-2022") && text->find('\x1B') != std::string::npos)
+    if (text && AsciiLower(charset).starts_with("iso-2022") &&
+        text->find('\x1B') != std::string::npos)
         text.reset();
     return text ? text : FromSuperset(bytes, charset);
 }

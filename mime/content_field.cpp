@@ -1,5 +1,6 @@
 #include "mime/content_field.h"
 
+#include "mime/ascii_text.h"
 #include "mime/charset_text.h"
 #include "mime/encoded_words.h"
 
@@ -21,14 +22,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // A quoted string from just after its opening quote: the text and where reading goes on.
 std::pair<std::string, std::size_t> Unquoted(std::string_view text, std::size_t at) {
     std::string value;
@@ -40,23 +33,14 @@ std::pair<std::string, std::size_t> Unquoted(std::string_view text, std::size_t 
     return {value, at < text.size() ? at + 1 : at};
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // RFC 2231's %XX, a broken one kept as written.
 std::string PercentDecoded(std::string_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
+            bytes +=
+                static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             bytes += text[i];
@@ -128,7 +112,7 @@ std::optional<std::string> ExtendedValue(const std::vector<TSection>& sections) 
 TContentField ParseContentField(std::string_view body) {
     TContentField field;
     const std::size_t semicolon = body.find(';');
-    field.value = Lower(Trimmed(body.substr(0, semicolon)));
+    field.value = AsciiLower(Trimmed(body.substr(0, semicolon)));
     std::size_t at = semicolon == std::string_view::npos ? body.size() : semicolon + 1;
     while (at < body.size()) {
         const std::size_t nameEnd = body.find_first_of("=;", at);
@@ -136,7 +120,7 @@ TContentField ParseContentField(std::string_view body) {
             at = nameEnd == std::string_view::npos ? body.size() : nameEnd + 1;
             continue;
         }
-        const std::string name = Lower(Trimmed(body.substr(at, nameEnd - at)));
+        const std::string name = AsciiLower(Trimmed(body.substr(at, nameEnd - at)));
         at = nameEnd + 1;
         while (at < body.size() && IsBlank(body[at]))
             ++at;

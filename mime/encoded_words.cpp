@@ -1,5 +1,6 @@
 #include "mime/encoded_words.h"
 
+#include "mime/ascii_text.h"
 #include "mime/charset_text.h"
 
 #include <optional>
@@ -40,25 +41,16 @@ std::optional<std::string> DecodeB(std::string_view text) {
     return bytes;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The Q encoding (RFC 2047 4.2): "_" is a blank, "=XX" a byte.
 std::string DecodeQ(std::string_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '_') {
             bytes += ' ';
-        } else if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
+        } else if (text[i] == '=' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                   HexDigitValue(text[i + 2]) >= 0) {
+            bytes +=
+                static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             bytes += text[i];

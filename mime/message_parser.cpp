@@ -1,5 +1,6 @@
 #include "mime/message_parser.h"
 
+#include "mime/ascii_text.h"
 #include "mime/attachment_files.h"
 #include "mime/attachment_names.h"
 #include "mime/background_write.h"
@@ -24,15 +25,6 @@ constexpr std::size_t kFieldCap = 16 * 1024;
 constexpr std::size_t kMessageIdCap = 256;
 // A field is held with its name and the blank after it.
 constexpr std::size_t kHeldFieldCap = kFieldCap + 16;
-
-// Letter case is folded for ASCII only: Shift-JIS bytes stay as they are.
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -121,7 +113,7 @@ void TMessageParser::ParseMessage(const TLineSource& source) {
 void TMessageParser::BuildBody() {
     if (host_.DecodesText())
         BuildTextBody();
-    else if (Contains(Upper(message_.ContentType), "MULTIPART"))
+    else if (Contains(AsciiUpper(message_.ContentType), "MULTIPART"))
         ParseMultipart();
     else
         BuildSinglePartBody();
@@ -130,7 +122,7 @@ void TMessageParser::BuildBody() {
 void TMessageParser::BuildSinglePartBody() {
     if (!host_.ParseSinglePart()) {
         message_.Body = message_.RawBody.Lines();
-    } else if (Contains(Upper(TransferEncoding), "BASE64")) {
+    } else if (Contains(AsciiUpper(TransferEncoding), "BASE64")) {
         PartMode = pmFile;
         ExtractPart();
         if (message_.Attachments.empty())
@@ -142,7 +134,7 @@ void TMessageParser::BuildSinglePartBody() {
 }
 
 void TMessageParser::TakeField() {
-    const std::string upper = Upper(FirstWord(field_));
+    const std::string upper = AsciiUpper(FirstWord(field_));
     if (upper == "SUBJECT:")
         message_.Subject = FieldValue(field_, 8); // keeps the blank after the colon
     else if (upper == "FROM:")
@@ -166,7 +158,7 @@ bool TMessageParser::TakeHeaderLine(std::string_view line, TMailMessage& target)
     }
     if (line.empty())
         return false;
-    const std::string upper = Upper(line);
+    const std::string upper = AsciiUpper(line);
     // Parameters are looked for on every line, so a folded one is found too.
     if (const auto at = upper.find("BOUNDARY="); at != std::string::npos)
         target.Boundary = CutBoundary(line.substr(at + 9));
@@ -206,7 +198,7 @@ void TMessageParser::ParseMultipart() {
     ++LineIndex;
     // Alternatives (RFC 2046 5.1.4) are one content in several forms, the plainest first: only
     // that one is shown, and the others are no attachments to store.
-    const bool alternative = Contains(Upper(message_.ContentType), "MULTIPART/ALTERNATIVE");
+    const bool alternative = Contains(AsciiUpper(message_.ContentType), "MULTIPART/ALTERNATIVE");
     // Boundaries of nested multiparts land here and are not followed.
     TMailMessage nested;
     bool closed = false;
@@ -295,7 +287,7 @@ bool TMessageParser::WritePartFile(const std::string& tempPath,
                                    const std::vector<std::string_view>& part,
                                    TBackgroundWrite& stored, const std::string& target) {
     const bool uuencoded = Contains(TransferEncoding, "X-UUENCODE");
-    if (!uuencoded && !Contains(Upper(TransferEncoding), "BASE64")) {
+    if (!uuencoded && !Contains(AsciiUpper(TransferEncoding), "BASE64")) {
         stored.Finish();
         // A failed move leaves the part in its temporary file.
         return MoveWithoutReplacing(tempPath, target);

@@ -1,6 +1,7 @@
 // The display of a message when the host shows text: every text part is decoded and converted
 // to UTF-8 by the host, and files are written only for the parts that are not the text shown.
 
+#include "mime/ascii_text.h"
 #include "mime/attachment_files.h"
 #include "mime/coder_streams.h"
 #include "mime/memory_stream.h"
@@ -17,14 +18,6 @@ constexpr int kProgressLevel = 1;
 // Deeper nesting than any mailer writes; it bounds the recursion a hostile message could ask
 // for.
 constexpr int kMaxDepth = 32;
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 bool OnlyBlanks(std::string_view text) {
     return text.find_first_not_of(" \t") == std::string_view::npos;
@@ -110,7 +103,7 @@ TMessageParser::TPart TMessageParser::ReadPart(TPartHeader header, int first, in
 
 std::string TMessageParser::PartBytes(const TPart& part) {
     const std::vector<std::string_view> runs = message_.RawBody.Runs(part.first, part.last);
-    const std::string encoding = Lower(part.header.transferEncoding);
+    const std::string encoding = AsciiLower(part.header.transferEncoding);
     if (encoding == "base64") {
         TSpanStream input(runs);
         TMemoryStream output;
