@@ -133,12 +133,8 @@ std::string TMessageParser::PartBytes(const TPart& part) {
 }
 
 void TMessageParser::ShowText(const TPart& part) {
-    const std::string text =
-        host_.TextForDisplay(PartBytes(part), part.header.charset, part.header.IsHtml());
-    TExStringList lines;
-    lines.SetText(text);
-    for (std::string& line : lines)
-        message_.Body.Add(std::move(line));
+    message_.Body.AddText(
+        host_.TextForDisplay(PartBytes(part), part.header.charset, part.header.IsHtml()));
 }
 
 void TMessageParser::WritePart(const TPart& part) {
