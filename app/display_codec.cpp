@@ -42,12 +42,18 @@ bool AppendUtf16(std::string_view utf8, char16_t*& out) {
             if (*p == 0x1B)
                 return false;
             *out++ = char16_t(*p++);
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if (end - p < 3 || ((p[1] | p[2] << 8) & 0xC0C0) != 0x8080 ||
-                (b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F))
-                return false;
-            *out++ = char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-            p += 3;
+        } else if ((b & 0xF0) == 0xE0) {
+            // A run of them in one loop; the code point itself tells an overlong form (below
+            // U+0800) and a surrogate.
+            do {
+                if (end - p < 3 || ((p[1] | p[2] << 8) & 0xC0C0) != 0x8080)
+                    return false;
+                const unsigned code = (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                if (code < 0x800 || (code & 0xF800) == 0xD800)
+                    return false;
+                *out++ = char16_t(code);
+                p += 3;
+            } while (p < end && (*p & 0xF0) == 0xE0);
         } else if (b >= 0xC2 && b <= 0xDF) {
             if (end - p < 2 || (p[1] & 0xC0) != 0x80)
                 return false;
