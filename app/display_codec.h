@@ -14,10 +14,11 @@ std::string FromWidgetText(const QString& text);
 // Mail text the converter library turned into UTF-8.
 QString Utf8ToWidgetText(std::string_view utf8);
 
-// Lines of well-formed UTF-8, each followed by a line end, as widget text; nothing when a line is
-// not well-formed UTF-8 (RFC 3629: no overlong forms, surrogates or code points above U+10FFFF).
-// Bodies reach megabytes: this decodes in one pass, about twice as fast as the general decoder.
-std::optional<QString> WellFormedUtf8Lines(const std::vector<std::string>& lines);
+// Lines of well-formed UTF-8 without an escape, each followed by a line end, as widget text;
+// nothing when a line is not well-formed UTF-8 (RFC 3629: no overlong forms, surrogates or code
+// points above U+10FFFF) or holds ESC, as 7-bit JIS does. Bodies reach megabytes: this decodes in
+// one pass, about twice as fast as the general decoder.
+std::optional<QString> PlainUtf8Lines(const std::vector<std::string>& lines);
 
 // Bytes shown as received (a header line): well-formed UTF-8 (RFC 6532) reads as UTF-8, anything
 // else as Shift-JIS, so that raw 8-bit text is readable either way.

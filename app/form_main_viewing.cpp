@@ -54,18 +54,13 @@ void TFormMain::ShowCurrentMail() {
 QString TFormMain::BodyForDisplay(const TExStringList& body) {
     if (NkfAvailable && NkfGivesUtf8) {
         // Lines the component gave as display text are well-formed UTF-8 and are decoded
-        // straight into the widget text, line by line. Lines it passed on as received are
-        // detected and converted; 7-bit JIS is well-formed UTF-8 too, but holds escapes.
-        bool escapes = false;
+        // straight into the widget text. Lines it passed on as received are detected and
+        // converted; 7-bit JIS is well-formed UTF-8 too, but holds escapes.
+        if (std::optional<QString> shown = PlainUtf8Lines(body))
+            return *std::move(shown);
         std::size_t size = 0;
-        for (const std::string& line : body) {
+        for (const std::string& line : body)
             size += line.size() + 1;
-            escapes = escapes || line.find('\x1b') != std::string::npos;
-        }
-        if (!escapes) {
-            if (std::optional<QString> shown = WellFormedUtf8Lines(body))
-                return *std::move(shown);
-        }
         std::string text;
         text.reserve(size);
         for (const std::string& line : body) {

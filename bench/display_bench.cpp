@@ -1,13 +1,15 @@
 // A 10 MB text body on its way to the window's text area, beside glibc's iconv converting the same
-// bytes to UTF-8 in the same run. The new path is what the window does: the converter library's
-// UTF-8 conversion of the part (TextForDisplay, as the message parser calls it), then the body
-// view's join and decoding into widget text (BodyForDisplay); splitting into lines belongs to the
-// parser and is left out. Also the whole show, setPlainText on the real text area included.
-//   build/release/bin/display_bench
-// Each PathAgainstIconv row prints iconv's and the path's milliseconds and their ratio.
+// bytes to UTF-8 in the same run. WholePathAgainstIconv is what the user waits for: the RETR
+// response's lines through the message parser (transfer decoding, the converter library's UTF-8
+// conversion in the window's TextForDisplay, display lines) and the body view's widget text
+// (BodyForDisplay), for Shift_JIS, EUC-JP, ISO-2022-JP, UTF-8 8bit and UTF-8 quoted-printable.
+// The other rows take steps apart, and the whole show with setPlainText on the real text area.
+//   build/release/bin/display_bench --benchmark_filter=WholePath
+// Each WholePathAgainstIconv row prints iconv's and the path's milliseconds and their ratio.
 
 #include "app/application.h"
 #include "app/form_main.h"
+#include "mime/message_parser.h"
 
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,10 +143,6 @@ struct Clock {
     }
 };
 
-double Milliseconds(double duration) {
-    return duration;
-}
-
 void IconvAlone(benchmark::State& state) {
     const std::string& body = Body(int(state.range(0)));
     for (auto _ : state)
@@ -153,30 +152,147 @@ void IconvAlone(benchmark::State& state) {
     state.SetLabel(kCharsets[state.range(0)].mailName);
 }
 
-// Both in every iteration, so that the machine's load falls on both alike.
-void PathAgainstIconv(benchmark::State& state) {
-    const Charset& charset = kCharsets[state.range(0)];
-    const std::string& body = Body(int(state.range(0)));
+// The host's side of the parser as the POP3 component is when the window shows UTF-8: every text
+// part goes to the window's TextForDisplay.
+class WindowHost : public TMessageParserHost {
+public:
+    explicit WindowHost(TFormMain& form)
+        : form_(form) {}
+    std::string AttachFolder() const override { return "/nonexistent/"; }
+    bool ParseSinglePart() const override { return false; }
+    TKestUUProcessor& Coder() override { return coder_; }
+    void Report(int, const std::string&) override {}
+    void DecodeStarting(std::string&) override {}
+    void ClearLineCount() override {}
+    void LinePassedOn() override {}
+    bool DecodesText() const override { return true; }
+    std::string TextForDisplay(std::string_view bytes, const std::string& charset,
+                               bool html) override {
+        return form_.TextForDisplay(bytes, charset, html);
+    }
+
+private:
+    TFormMain& form_;
+    TKestUUProcessor coder_{nullptr};
+};
+
+// A single-part text message as the server sends it: the response's lines (header, empty line,
+// body) and the body's bytes with the transfer encoding undone, which iconv converts alone.
+struct Mail {
+    const char* name;
+    const char* iconvName;
+    std::vector<std::string> lines;
+    std::string decoded;
+};
+
+// The text in `iconvName`, a line at a time: ISO-2022-JP mail returns to ASCII before every line
+// end, which one conversion of the whole text does not do.
+std::vector<std::string> LinesIn(const char* iconvName) {
+    static const std::string utf8 = MakeUtf8Body();
+    std::vector<std::string> lines;
+    const iconv_t descriptor = ::iconv_open(iconvName, "UTF-8");
+    if (descriptor == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no iconv");
+    std::string output;
+    for (std::size_t start = 0; start < utf8.size();) {
+        const std::size_t end = utf8.find("\r\n", start);
+        output.assign(4 * (end - start) + 16, '\0');
+        char* in = const_cast<char*>(utf8.data() + start);
+        std::size_t inLeft = end - start;
+        char* out = output.data();
+        std::size_t outLeft = output.size();
+        if (::iconv(descriptor, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+            ::iconv(descriptor, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1))
+            throw std::runtime_error("iconv failed");
+        lines.emplace_back(output.data(), output.size() - outLeft);
+        start = end + 2;
+    }
+    ::iconv_close(descriptor);
+    return lines;
+}
+
+Mail EightBitMail(const char* name, const char* iconvName) {
+    Mail mail{name, iconvName, {}, {}};
+    mail.lines = {std::string("Content-Type: text/plain; charset=") + name,
+                  "Content-Transfer-Encoding: 8bit", ""};
+    for (std::string& line : LinesIn(iconvName)) {
+        mail.decoded += line + "\r\n";
+        mail.lines.push_back(std::move(line));
+    }
+    return mail;
+}
+
+// UTF-8 in quoted-printable: every byte above 0x7E escaped, lines of at most 76 characters.
+Mail QuotedPrintableMail() {
+    static const char kHex[] = "0123456789ABCDEF";
+    Mail mail = EightBitMail("UTF-8", "UTF-8");
+    std::vector<std::string> lines(mail.lines.begin(), mail.lines.begin() + 3);
+    lines[1] = "Content-Transfer-Encoding: quoted-printable";
+    for (auto text = mail.lines.begin() + 3; text != mail.lines.end(); ++text) {
+        std::string line;
+        for (const char c : *text) {
+            const auto byte = static_cast<unsigned char>(c);
+            const bool escaped = byte > 0x7E || c == '=';
+            if (line.size() + (escaped ? 3 : 1) > 75) {
+                lines.push_back(line + "=");
+                line.clear();
+            }
+            if (escaped) {
+                line += '=';
+                line += kHex[byte >> 4];
+                line += kHex[byte & 15];
+            } else {
+                line += c;
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    mail.lines = std::move(lines);
+    mail.name = "UTF-8 quoted-printable";
+    return mail;
+}
+
+const Mail& MailNumbered(int number) {
+    static const Mail mails[] = {EightBitMail("Shift_JIS", "CP932"),
+                                 EightBitMail("EUC-JP", "EUC-JP"),
+                                 EightBitMail("ISO-2022-JP", "ISO-2022-JP"),
+                                 EightBitMail("UTF-8", "UTF-8"), QuotedPrintableMail()};
+    return mails[number];
+}
+
+// The whole path a user waits for, from the response's lines to the text area's text: the
+// parser (lines stored, transfer encoding undone, the library's conversion, display lines) and
+// the body view's widget text; beside iconv alone converting the decoded body, both in every
+// iteration so that the machine's load falls on both alike. setPlainText is left out.
+void WholePathAgainstIconv(benchmark::State& state) {
+    const Mail& mail = MailNumbered(int(state.range(0)));
     TFormMain& form = Form();
+    WindowHost host(form);
+    TMailMessage message;
+    TMessageParser parser(host, message);
     double iconvTime = 0, pathTime = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(Iconv(body, charset.iconvName, "UTF-8", OutputBuffer()));
+        benchmark::DoNotOptimize(Iconv(mail.decoded, mail.iconvName, "UTF-8", OutputBuffer()));
         const Clock::time_point iconvDone = Clock::now();
-        const std::string text = form.TextForDisplay(body, charset.mailName, false);
-        const Clock::time_point converted = Clock::now();
-        const TExStringList lines = Lines(text);
-        const Clock::time_point split = Clock::now();
-        benchmark::DoNotOptimize(form.BodyForDisplay(lines));
-        const Clock::time_point shown = Clock::now();
-        iconvTime += Milliseconds(iconvDone - start);
-        pathTime += Milliseconds((converted - iconvDone) + (shown - split));
+        std::size_t next = 0;
+        parser.ResetForFetch();
+        parser.ParseMessage([&]() -> std::optional<std::string_view> {
+            if (next < mail.lines.size())
+                return mail.lines[next++];
+            return std::nullopt;
+        });
+        const QString shown = form.BodyForDisplay(message.Body);
+        benchmark::DoNotOptimize(shown.constData());
+        const Clock::time_point done = Clock::now();
+        iconvTime += iconvDone - start;
+        pathTime += done - iconvDone;
     }
     const double n = double(state.iterations());
     state.counters["iconv_ms"] = iconvTime / n;
     state.counters["path_ms"] = pathTime / n;
     state.counters["ratio"] = pathTime / iconvTime;
-    state.SetLabel(charset.mailName);
+    state.SetLabel(mail.name);
 }
 
 // The two steps of the path apart: the library's conversion, and the body view's widget text.
@@ -215,7 +331,7 @@ void ShowInTheTextArea(benchmark::State& state) {
 }
 
 BENCHMARK(IconvAlone)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PathAgainstIconv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholePathAgainstIconv)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryConversion)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BodyViewText)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowInTheTextArea)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();

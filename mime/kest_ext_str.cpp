@@ -2,21 +2,34 @@
 
 #include "mime/file_stream.h"
 
+#include <cstring>
+
 void TExStringList::SetText(std::string_view text) {
     clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        // A plain loop: find_first_of asks the library once per character, which shows in the
-        // time of a large body.
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        emplace_back(text.substr(start, end - start));
-        start = end;
-        if (start < text.size() && text[start] == '\r')
-            ++start;
-        if (start < text.size() && text[start] == '\n')
-            ++start;
+    AddText(text);
+}
+
+void TExStringList::AddText(std::string_view text) {
+    // memchr passes over a line at memory speed, where a loop asking for either line end byte by
+    // byte shows in the time of a large body. The next LF is kept while lone CRs end the lines
+    // before it, so a text of CRs is not searched to its end once a line.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const char* feed = nullptr;
+    while (at < end) {
+        if (feed == nullptr || feed < at) {
+            feed = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+            if (feed == nullptr)
+                feed = end;
+        }
+        const auto* ret = static_cast<const char*>(std::memchr(at, '\r', std::size_t(feed - at)));
+        const char* const lineEnd = ret == nullptr ? feed : ret;
+        emplace_back(at, lineEnd);
+        at = lineEnd;
+        if (at < end && *at == '\r')
+            ++at;
+        if (at < end && *at == '\n')
+            ++at;
     }
 }
 

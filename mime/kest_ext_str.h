@@ -19,6 +19,8 @@ public:
     // Replaces the list with the text's lines. CR LF, LF and a lone CR each end a line; a last
     // line without a line end counts, a line end at the very end adds no empty line.
     void SetText(std::string_view text);
+    // The text's lines, read as SetText reads them, after those the list holds.
+    void AddText(std::string_view text);
     // The same over a file's bytes; a file that cannot be opened raises Exception.
     void LoadFromFile(const std::filesystem::path& path);
 };

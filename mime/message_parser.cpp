@@ -105,8 +105,12 @@ void TMessageParser::ParseMessage(const TLineSource& source) {
         return line;
     };
     ParseHeader(untilEnd, message_);
-    while (const std::optional<std::string_view> line = untilEnd())
-        message_.RawBody.Add(*line);
+    // The body's lines straight from the source: one call a line fewer, on hundreds of
+    // thousands of lines.
+    if (!ended) {
+        while (const std::optional<std::string_view> line = source())
+            message_.RawBody.Add(*line);
+    }
     BuildBody();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -114,31 +115,30 @@ std::string TMessageParser::PartBytes(const TPart& part) {
         return output.Bytes();
     }
     std::size_t size = 0;
-    for (const std::string_view run : runs)
+    std::size_t longest = 0;
+    for (const std::string_view run : runs) {
         size += run.size();
+        longest = std::max(longest, run.size());
+    }
     std::string bytes;
+    bytes.reserve(size);
     if (encoding != "quoted-printable") {
-        bytes.reserve(size);
         for (const std::string_view run : runs)
             bytes.append(run);
         return bytes;
     }
-    bytes.resize(size);
-    std::size_t used = 0;
+    // Each run is decoded into a scratch buffer the size of a block and appended: the text
+    // shrinks to a third, and a string sized for the encoded part would be cleared whole first.
     // Every run holds whole lines, so a soft line break never spans two of them.
+    const auto scratch = std::make_unique_for_overwrite<char[]>(longest);
     for (const std::string_view run : runs)
-        used += DecodeQuotedPrintable(run, bytes.data() + used);
-    bytes.resize(used);
+        bytes.append(scratch.get(), DecodeQuotedPrintable(run, scratch.get()));
     return bytes;
 }
 
 void TMessageParser::ShowText(const TPart& part) {
-    const std::string text =
-        host_.TextForDisplay(PartBytes(part), part.header.charset, part.header.IsHtml());
-    TExStringList lines;
-    lines.SetText(text);
-    for (std::string& line : lines)
-        message_.Body.Add(std::move(line));
+    message_.Body.AddText(
+        host_.TextForDisplay(PartBytes(part), part.header.charset, part.header.IsHtml()));
 }
 
 void TMessageParser::WritePart(const TPart& part) {

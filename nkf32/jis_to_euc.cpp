@@ -114,22 +114,31 @@ std::string JisToEucJp(std::string_view jis, std::string_view broken) {
 }
 
 bool PlainJis(std::string_view jis) {
+    // One pass: memchr passes over one-byte text to the next escape; two-byte text runs a few
+    // characters between escapes and is read byte by byte for its end or a line end.
+    const char* at = jis.data();
+    const char* const end = at + jis.size();
     bool twoByte = false;
-    for (std::size_t from = 0;;) {
-        const std::size_t escape = jis.find('\x1b', from);
-        const std::string_view span = jis.substr(from, escape - std::min(escape, from));
-        if (twoByte && (span.find('\n') != std::string_view::npos ||
-                        span.find('\r') != std::string_view::npos))
-            return false;
-        if (escape == std::string_view::npos)
+    for (;;) {
+        if (twoByte) {
+            while (at < end && *at != '\x1b' && *at != '\r' && *at != '\n')
+                ++at;
+            if (at < end && *at != '\x1b')
+                return false;
+        } else {
+            at = static_cast<const char*>(std::memchr(at, '\x1b', std::size_t(end - at)));
+            if (at == nullptr)
+                at = end;
+        }
+        if (at == end)
             return true;
-        const std::string_view rest = jis.substr(escape);
-        if (rest.starts_with("\x1b(B"))
+        const std::string_view escape(at, std::min<std::size_t>(3, std::size_t(end - at)));
+        if (escape == "\x1b(B")
             twoByte = false;
-        else if (rest.starts_with("\x1b$B") || rest.starts_with("\x1b$@"))
+        else if (escape == "\x1b$B" || escape == "\x1b$@")
             twoByte = true;
         else
             return false;
-        from = escape + 3;
+        at += 3;
     }
 }

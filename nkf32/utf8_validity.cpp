@@ -41,27 +41,41 @@ std::size_t MatchingBytes(std::string_view text, std::size_t at, const Lead& lea
     return k;
 }
 
+// Whether a three-byte character starts at `p`, with `end - p` >= 3: the common case of Japanese
+// text, checked without the general path.
+bool ThreeByteCharacter(const Byte* p) {
+    const Byte b = p[0];
+    return (b & 0xF0) == 0xE0 && ((p[1] | p[2] << 8) & 0xC0C0) == 0x8080 &&
+           (b != 0xE0 || p[1] >= 0xA0) && (b != 0xED || p[1] <= 0x9F);
+}
+
 } // namespace
 
 std::size_t ValidUtf8Prefix(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Mail is mostly ASCII: eight bytes at a time while no high bit is set.
-        while (i + 8 <= text.size()) {
+    const auto* const begin = reinterpret_cast<const Byte*>(text.data());
+    const Byte* const end = begin + text.size();
+    const Byte* p = begin;
+    while (p < end) {
+        if (*p < 0x80) {
+            // Mail is mostly ASCII: eight bytes at a time while no high bit is set.
+            ++p;
             std::uint64_t word;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
+            while (end - p >= 8 &&
+                   (std::memcpy(&word, p, sizeof word), (word & 0x8080808080808080ULL) == 0))
+                p += 8;
+            continue;
         }
-        if (i == text.size())
-            break;
-        const Lead lead = LeadOf(static_cast<Byte>(text[i]));
-        if (lead.length == 0 || MatchingBytes(text, i, lead) != lead.length)
-            return i;
-        i += lead.length;
+        if (end - p >= 3 && ThreeByteCharacter(p)) {
+            p += 3;
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(p - begin);
+        const Lead lead = LeadOf(*p);
+        if (lead.length == 0 || MatchingBytes(text, at, lead) != lead.length)
+            return at;
+        p += lead.length;
     }
-    return i;
+    return text.size();
 }
 
 bool CutUtf8Character(std::string_view tail) {

@@ -118,7 +118,7 @@ TEST_F(WindowUnicodeTest, TheBodyViewKeepsTheShiftJisPathWithoutUtf8) {
     }
 }
 
-TEST(DisplayCodec, WellFormedUtf8LinesDecodeAndAnythingElseIsRefused) {
+TEST(DisplayCodec, PlainUtf8LinesDecodeAndAnythingElseIsRefused) {
     const struct {
         const char* name;
         std::string line;
@@ -137,9 +137,13 @@ TEST(DisplayCodec, WellFormedUtf8LinesDecodeAndAnythingElseIsRefused) {
         {"cut at the end", "ab\xE6\x97", false},
         {"stray continuation", "a\x80", false},
         {"Shift-JIS", "\x93\xfa\x96\x7b", false},
+        {"7-bit JIS", "\x1b$BF|K\\\x1b(B", false},
+        {"an escape after eight bytes of ASCII", "plain text, then \x1b$B more", false},
+        {"control characters beside ESC's value", "control \x01\x1a\x1c\x7f and more text", true},
+        {"an escape among eight bytes of ASCII", "abc\x1b(Bdefgh", false},
     };
     for (const auto& c : cases) {
-        const std::optional<QString> shown = WellFormedUtf8Lines({c.line, "x"});
+        const std::optional<QString> shown = PlainUtf8Lines({c.line, "x"});
         ASSERT_EQ(shown.has_value(), c.wellFormed) << c.name;
         if (shown) {
             EXPECT_EQ(*shown, QString::fromStdString(c.line) + QStringLiteral("\nx\n")) << c.name;

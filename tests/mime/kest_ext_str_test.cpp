@@ -21,6 +21,8 @@ TEST(ExStringList, SplitsTextAtEveryKindOfLineEnd) {
         {"last line without line end counts", "a\r\nb", {"a", "b"}},
         {"empty lines are kept", "\r\n\r\nx\r\n", {"", "", "x"}},
         {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+        {"lone CRs before an LF", "a\rb\r\rc\nd\r\n", {"a", "b", "", "c", "d"}},
+        {"a line end at the start", "\nx", {"", "x"}},
         {"Shift-JIS bytes pass unchanged", "\x82\xa0\x95\x5c\r\n", {"\x82\xa0\x95\x5c"}},
     };
     for (const auto& c : cases) {
@@ -28,6 +30,11 @@ TEST(ExStringList, SplitsTextAtEveryKindOfLineEnd) {
         list.SetText(c.text);
         EXPECT_EQ(std::vector<std::string>(list), c.lines) << c.name;
         EXPECT_EQ(list.Count(), static_cast<int>(c.lines.size())) << c.name;
+        TExStringList added{"kept"};
+        added.AddText(c.text);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(std::vector<std::string>(added), expected) << c.name;
     }
 }
 
