@@ -90,9 +90,14 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
         if (alias.name != name)
             continue;
         // glibc's ISO-2022-JP reader where it may read the text; where it fails (the NEC rows),
-        // the text shifted into EUC-JP (jis_to_euc.h).
+        // the text shifted into EUC-JP (jis_to_euc.h), then the same with the NEC and IBM rows of
+        // Windows mailers read by code page 932 (euc_to_shift_jis.h); EUC-JP-MS last, for
+        // JIS X 0212.
         if (alias.primary == kJis)
-            return {{"ISO-2022-JP", false, false, true}, {"EUC-JP", true}, {"EUC-JP-MS", true}};
+            return {{"ISO-2022-JP", false, false, true},
+                    {"EUC-JP", true},
+                    {"CP932", true},
+                    {"EUC-JP-MS", true}};
         std::vector<Decoding> decodings = {Read(alias.primary)};
         if (!alias.superset.empty())
             decodings.push_back(Read(alias.superset));

@@ -1,6 +1,7 @@
 #include "nkf32/utf8_conversion.h"
 
 #include "nkf32/charset_names.h"
+#include "nkf32/euc_to_shift_jis.h"
 #include "nkf32/jis_to_euc.h"
 #include "nkf32/utf8_validity.h"
 
@@ -75,6 +76,42 @@ std::size_t Convert(std::string_view bytes, iconv_t decoder, BoundedOutput& out)
     return invalid;
 }
 
+// The rows JIS X 0208 leaves empty that Windows mailers fill from code page 932, by their EUC-JP
+// lead byte: the NEC special characters (row 13) and the NEC-selected IBM kanji (rows 89 to 92).
+bool WindowsRow(unsigned char lead) {
+    return lead == 0xAD || (lead >= 0xF9 && lead <= 0xFC);
+}
+
+// How many bytes the EUC-JP unit at the start of `euc` takes.
+std::size_t EucUnit(std::string_view euc) {
+    const auto lead = static_cast<unsigned char>(euc[0]);
+    const std::size_t size = lead == 0x8F                                     ? 3
+                             : lead == 0x8E || (lead >= 0xA1 && lead != 0xFF) ? 2
+                                                                              : 1;
+    return std::min(size, euc.size());
+}
+
+// 7-bit JIS as Windows mailers write it, shifted into EUC-JP: every pair that JIS X 0208 defines
+// read by the standard table, as mail readers do (a minus sign stays U+2212), and only the pairs
+// of the Windows rows by code page 932 (`windows`), which reads them as the characters meant.
+std::size_t ConvertWindowsJis(std::string_view euc, iconv_t windows, BoundedOutput& out) {
+    const iconv_t standard = DecoderOf("EUC-JP");
+    if (standard == None())
+        return Convert(EucJpToShiftJis(euc), windows, out);
+    std::size_t invalid = 0;
+    while (!euc.empty()) {
+        const bool windowsRun = WindowsRow(static_cast<unsigned char>(euc[0]));
+        std::size_t end = 0;
+        while (end < euc.size() && WindowsRow(static_cast<unsigned char>(euc[end])) == windowsRun)
+            end += EucUnit(euc.substr(end));
+        const std::string_view run = euc.substr(0, end);
+        invalid +=
+            windowsRun ? Convert(EucJpToShiftJis(run), windows, out) : Convert(run, standard, out);
+        euc.remove_prefix(end);
+    }
+    return invalid;
+}
+
 bool IsUtf8(const Decoding& decoding) {
     return decoding.iconvName == "utf-8" || decoding.iconvName == "utf8";
 }
@@ -119,8 +156,12 @@ std::string Utf8OfReading(std::string_view text, iconv_t decoder, std::size_t& i
 
 std::size_t Append(std::string_view text, const Decoding& decoding, iconv_t decoder,
                    BoundedOutput& out) {
-    if (decoding.fromJis)
-        return Convert(JisToEucJp(text, kBrokenJis), decoder, out);
+    if (decoding.fromJis) {
+        const std::string euc = JisToEucJp(text, kBrokenJis);
+        if (decoding.iconvName == "CP932")
+            return ConvertWindowsJis(euc, decoder, out);
+        return Convert(euc, decoder, out);
+    }
     if (IsUtf8(decoding)) {
         if (text.starts_with(kByteOrderMark))
             text.remove_prefix(kByteOrderMark.size());

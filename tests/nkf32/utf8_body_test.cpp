@@ -65,6 +65,25 @@ TEST(Utf8Body, EveryCharsetAndAliasReadsAsIconvWroteIt) {
     }
 }
 
+// Windows mailers put the NEC special rows and the NEC-selected IBM rows of code page 932 into
+// ISO-2022-JP; they must read as the characters those mailers meant, not as private-use ones.
+TEST(Utf8Body, Iso2022JpFromWindowsMailersReadsAsCodePage932) {
+    const struct {
+        const char* name;
+        std::string jis;
+        std::u8string_view text;
+    } cases[] = {
+        {"NEC-selected IBM row 92 (髙)", "\x1b$B|b66MM\x1b(B", u8"髙橋様"},
+        {"NEC special row 13 beside it", "\x1b$B-!|b\x1b(B", u8"①髙"},
+        {"JIS X 0212 still read", "\x1b$(D0!\x1b(B", u8"丂"},
+        // Only the Windows rows are read by code page 932; the rest keeps the standard table.
+        {"a minus beside them stays U+2212", "\x1b$B-!!]\x1b(B", u8"①−"},
+        {"a wave dash beside them stays U+301C", "\x1b$B|b!A\x1b(B", u8"髙〜"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertToUtf8(BodyOptions("ISO-2022-JP"), c.jis), Utf8(c.text)) << c.name;
+}
+
 struct Case {
     const char* name;
     std::string charset;
