@@ -154,7 +154,7 @@ void TFormMain::btnMarkSelectedClick() {
                       refused->Reply);
     else
         SetStatusText(
-            FormatMessage(ShiftJis(u8"%s 通に削除指定をつけました。"), std::to_string(marked)));
+            FormatMessage(ShiftJis(u8"%s 通を削除指定しました。"), std::to_string(marked)));
 }
 
 void TFormMain::ShowSelectedMail() {

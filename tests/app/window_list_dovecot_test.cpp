@@ -76,7 +76,7 @@ TEST_F(WindowListDovecotTest, ThreeSelectedRowsMarkedAndCommittedDeleteExactlyTh
 
     Select(*form, {7, 250, 499});
     form->MessageList->btnMarkSelected->click();
-    EXPECT_EQ(form->StatusText(), ShiftJis(u8"3 通に削除指定をつけました。"));
+    EXPECT_EQ(form->StatusText(), ShiftJis(u8"3 通を削除指定しました。"));
     form->btnCommit->click();
     EXPECT_EQ(form->labelNumMails->text(), QString::number(kMessages - 3));
     EXPECT_EQ(shown->rowCount(), kMessages - 3) << "listed again for the new login";
@@ -95,7 +95,7 @@ TEST_F(WindowListDovecotTest, EverythingSelectedAndMarkedIsKeptUntilCommit) {
     ASSERT_EQ(form->MessageList->Table->model()->rowCount(), kMessages);
     form->MessageList->Table->selectAll();
     form->MessageList->btnMarkSelected->click();
-    EXPECT_EQ(form->StatusText(), ShiftJis(u8"500 通に削除指定をつけました。"));
+    EXPECT_EQ(form->StatusText(), ShiftJis(u8"500 通を削除指定しました。"));
     form->close();
     form.reset();
     Server().WaitUntilSessionsEnd();
