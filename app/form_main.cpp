@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 TFormMain::TFormMain()
     : KestPOP3(this) {
@@ -146,6 +147,12 @@ void TFormMain::RunCommand(const std::function<void()>& command) {
         throw;
     }
     ReportCancel();
+    // A row selected in the list while the command waited (a list still filling) is shown once
+    // the command has ended.
+    if (selectionWaiting_) {
+        selectionWaiting_ = false;
+        QTimer::singleShot(0, this, Guarded([this] { ShowSelectedMail(); }));
+    }
 }
 
 // The close may arrive inside a network wait, with a command handler still on the stack below

@@ -225,6 +225,7 @@ private:
     decltype(&::NkfConvertSized) nkfConvertSized_ = nullptr;
     std::string statusText_;
     bool commandRunning_ = false;
+    bool selectionWaiting_ = false; // a list selection made while a command ran
     // Set once the window has been asked to close: the wait under way has been aborted, and no
     // new conversation may start while the handlers below unwind.
     bool closing_ = false;

@@ -160,8 +160,10 @@ void TFormMain::btnMarkSelectedClick() {
 void TFormMain::ShowSelectedMail() {
     UpdateListActions();
     // A selection made while a command waits is caught up with when it ends.
-    if (commandRunning_ || closing_)
+    if (commandRunning_ || closing_) {
+        selectionWaiting_ = !closing_;
         return;
+    }
     std::int32_t shown = 0;
     for (;;) {
         const std::vector<std::int32_t> numbers = MessageList->SelectedNumbers();

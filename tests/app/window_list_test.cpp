@@ -220,6 +220,34 @@ TEST_F(WindowListTest, TheListFillsWhileTheWindowStaysUsableAndCancelDropsWithou
     EXPECT_EQ(peer.Failure(), "") << "no QUIT after the cancel";
 }
 
+TEST_F(WindowListTest, ARowSelectedWhileTheListFillsIsShownOnceItIsFilled) {
+    PeerScript script = WindowLogin(3) + ListOf(kMails);
+    const auto third = std::find(script.begin(), script.end(), C("TOP 3 0"));
+    script.insert(third + 1, Pause(600));
+    FakePeer peer(script + Summary(1));
+    std::vector<std::int32_t> selectedWhileFilling;
+    QTimer watch;
+    TFormMain* watched = nullptr;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Two rows in, the third summary still awaited.
+        if (!watched || !selectedWhileFilling.empty() ||
+            List(*watched).Table->model()->rowCount() != 2)
+            return;
+        Select(*watched, {0});
+        selectedWhileFilling = List(*watched).SelectedNumbers();
+    });
+    watch.start(5);
+    session.MessageList = true;
+    auto form = session.Open(peer.Port());
+    watched = form.get();
+    form->btnLogin->click();
+    ASSERT_EQ(selectedWhileFilling, std::vector<std::int32_t>{1});
+    EXPECT_TRUE(PumpUntil([&] { return form->edtSubject->text().trimmed() == "message 1"; }, 5000))
+        << form->edtSubject->text().toStdString();
+    EXPECT_EQ(form->edtCurrentMsgNo->text(), QStringLiteral("1"));
+    EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure() << peer.Unmatched();
+}
+
 TEST_F(WindowListTest, TheListIsShownFromTheViewMenuAndTheWindowGrowsToHoldIt) {
     session.MessageList = false;
     FakePeer peer(WindowLogin(3) + Dele(2) + ListOf(kMails));
