@@ -15,11 +15,7 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return TrimmedOf(text, " \t\r\n");
 }
 
 // A quoted string from just after its opening quote: the text and where reading goes on.
@@ -31,22 +27,6 @@ std::pair<std::string, std::size_t> Unquoted(std::string_view text, std::size_t 
         value += text[at++];
     }
     return {value, at < text.size() ? at + 1 : at};
-}
-
-// RFC 2231's %XX, a broken one kept as written.
-std::string PercentDecoded(std::string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-            HexDigitValue(text[i + 2]) >= 0) {
-            bytes +=
-                static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
 }
 
 struct TSection {
@@ -100,7 +80,7 @@ std::optional<std::string> ExtendedValue(const std::vector<TSection>& sections) 
                 value.remove_prefix(second + 1);
             }
         }
-        bytes += PercentDecoded(value);
+        bytes += HexUnescaped(value, '%');
     }
     if (charset.empty())
         return IsUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt;

@@ -3,6 +3,7 @@
 #include "mime/ascii_text.h"
 #include "mime/charset_text.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -41,22 +42,12 @@ std::optional<std::string> DecodeB(std::string_view text) {
     return bytes;
 }
 
-// The Q encoding (RFC 2047 4.2): "_" is a blank, "=XX" a byte.
+// The Q encoding (RFC 2047 4.2): "_" is a blank, "=XX" a byte. An "=5F" is an underscore, so the
+// blanks are put in before the escapes are read.
 std::string DecodeQ(std::string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '_') {
-            bytes += ' ';
-        } else if (text[i] == '=' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-                   HexDigitValue(text[i + 2]) >= 0) {
-            bytes +=
-                static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
+    std::string blanks(text);
+    std::replace(blanks.begin(), blanks.end(), '_', ' ');
+    return HexUnescaped(blanks, '=');
 }
 
 struct TWord {
