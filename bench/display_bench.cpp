@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/form_main.h"
 #include "mime/message_parser.h"
+#include "tests/support/silent_parser_host.h"
 
 #include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
@@ -152,30 +153,6 @@ void IconvAlone(benchmark::State& state) {
     state.SetLabel(kCharsets[state.range(0)].mailName);
 }
 
-// The host's side of the parser as the POP3 component is when the window shows UTF-8: every text
-// part goes to the window's TextForDisplay.
-class WindowHost : public TMessageParserHost {
-public:
-    explicit WindowHost(TFormMain& form)
-        : form_(form) {}
-    std::string AttachFolder() const override { return "/nonexistent/"; }
-    bool ParseSinglePart() const override { return false; }
-    TKestUUProcessor& Coder() override { return coder_; }
-    void Report(int, const std::string&) override {}
-    void DecodeStarting(std::string&) override {}
-    void ClearLineCount() override {}
-    void LinePassedOn() override {}
-    bool DecodesText() const override { return true; }
-    std::string TextForDisplay(std::string_view bytes, const std::string& charset,
-                               bool html) override {
-        return form_.TextForDisplay(bytes, charset, html);
-    }
-
-private:
-    TFormMain& form_;
-    TKestUUProcessor coder_{nullptr};
-};
-
 // A single-part text message as the server sends it: the response's lines (header, empty line,
 // body) and the body's bytes with the transfer encoding undone, which iconv converts alone.
 struct Mail {
@@ -267,7 +244,11 @@ const Mail& MailNumbered(int number) {
 void WholePathAgainstIconv(benchmark::State& state) {
     const Mail& mail = MailNumbered(int(state.range(0)));
     TFormMain& form = Form();
-    WindowHost host(form);
+    // As the POP3 component is when the window shows UTF-8: every text part goes to the window.
+    SilentParserHost host("/nonexistent/",
+                          [&form](std::string_view bytes, const std::string& charset, bool html) {
+                              return form.TextForDisplay(bytes, charset, html);
+                          });
     TMailMessage message;
     TMessageParser parser(host, message);
     double iconvTime = 0, pathTime = 0;

@@ -8,6 +8,7 @@
 
 #include "mime/message_parser.h"
 #include "mime/quoted_printable.h"
+#include "tests/support/silent_parser_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,24 +35,6 @@ std::string Iconv(std::string_view bytes, const std::string& charset) {
     out.resize(out.size() - outLeft);
     return out;
 }
-
-class Host : public TMessageParserHost {
-public:
-    std::string AttachFolder() const override { return "/nonexistent/"; }
-    bool ParseSinglePart() const override { return false; }
-    TKestUUProcessor& Coder() override { return coder_; }
-    void Report(int, const std::string&) override {}
-    void DecodeStarting(std::string&) override {}
-    void ClearLineCount() override {}
-    void LinePassedOn() override {}
-    bool DecodesText() const override { return true; }
-    std::string TextForDisplay(std::string_view bytes, const std::string& charset, bool) override {
-        return Iconv(bytes, charset);
-    }
-
-private:
-    TKestUUProcessor coder_{nullptr};
-};
 
 struct TMail {
     std::vector<std::string> lines; // as the component hands them over
@@ -123,7 +106,8 @@ const TMail& EightBit() {
 }
 
 void ThroughTheParser(benchmark::State& state, const TMail& mail) {
-    Host host;
+    SilentParserHost host("/nonexistent/", [](std::string_view bytes, const std::string& charset,
+                                              bool) { return Iconv(bytes, charset); });
     TMailMessage message;
     TMessageParser parser(host, message);
     for (auto _ : state) {

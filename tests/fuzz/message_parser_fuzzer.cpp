@@ -7,6 +7,7 @@
 #include "mime/kest_ext_str.h"
 #include "mime/message_parser.h"
 #include "platform/runtime.h"
+#include "tests/support/silent_parser_host.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,30 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Host : public TMessageParserHost {
-public:
-    explicit Host(std::string folder)
-        : folder_(std::move(folder)) {}
-
-    std::string AttachFolder() const override { return folder_; }
-    bool ParseSinglePart() const override { return parse; }
-    TKestUUProcessor& Coder() override { return coder_; }
-    void Report(int, const std::string&) override {}
-    void DecodeStarting(std::string&) override {}
-    void ClearLineCount() override {}
-    void LinePassedOn() override {}
-    bool DecodesText() const override { return decodesText; }
-    std::string TextForDisplay(std::string_view bytes, const std::string&, bool) override {
-        return std::string(bytes);
-    }
-
-    bool parse = false;
-    bool decodesText = false;
-
-private:
-    std::string folder_;
-    TKestUUProcessor coder_{nullptr};
-};
+std::string ShownAsItStands(std::string_view bytes, const std::string&, bool) {
+    return std::string(bytes);
+}
 
 struct Folders {
     fs::path root;
@@ -92,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every reading writes into the same folder, so the later ones also meet names already
     // taken. Text is read as bytes for the window, and as text the host converts.
     for (const int reading : {0, 1, 2, 3}) {
-        Host host(folders.attach.string() + "/");
+        SilentParserHost host(folders.attach.string() + "/",
+                              (reading & 2) != 0 ? ShownAsItStands : nullptr);
         host.parse = (reading & 1) != 0;
-        host.decodesText = (reading & 2) != 0;
         TMailMessage message;
         TMessageParser parser(host, message);
         parser.ResetForFetch();
