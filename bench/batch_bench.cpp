@@ -4,6 +4,7 @@
 // same run. The login is not timed. Prints both and their ratio.
 // Needs root for Dovecot. Run from build/release/bin: ./batch_bench
 
+#include "bench/numbered_messages.h"
 #include "pop3/kest_pop3.h"
 #include "tests/support/delay_relay.h"
 #include "tests/support/dovecot_server.h"
@@ -28,17 +29,6 @@ constexpr int kMarks = 100;
 std::optional<DelayRelay> relay;
 // The mean seconds of each benchmark, for the ratios printed at the end.
 std::map<std::string, double> seconds;
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> messages;
-    for (int n = 1; n <= kMessages; ++n)
-        messages.push_back("From: sender" + std::to_string(n) +
-                           "@example.com\r\nSubject: message " + std::to_string(n) +
-                           "\r\nMessage-ID: <" + std::to_string(n) +
-                           "@bench>\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\nBody " +
-                           std::to_string(n) + ".\r\n");
-    return messages;
-}
 
 std::unique_ptr<TKestPOP3> LoggedIn(bool pipelined) {
     auto pop = std::make_unique<TKestPOP3>(nullptr);
@@ -130,7 +120,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     DovecotServer server;
     server.AddUser(kUser, kPassword);
-    server.PutMessages(kUser, Messages());
+    server.PutMessages(kUser, NumberedMessages(kMessages));
     server.Start();
     relay.emplace(server.Port(), std::chrono::milliseconds(25));
 

@@ -4,6 +4,7 @@
 // Each side logs in, lists and ends its session inside the timing. Prints both and the ratio.
 // Needs root for Dovecot and curl on the path. Run from build/release/bin: ./list_vs_curl_bench
 
+#include "bench/numbered_messages.h"
 #include "pop3/kest_pop3.h"
 #include "tests/support/dovecot_server.h"
 
@@ -25,17 +26,6 @@ constexpr int kMessages = 1000;
 
 std::uint16_t port = 0;
 std::map<std::string, double> seconds;
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> messages;
-    for (int n = 1; n <= kMessages; ++n)
-        messages.push_back("From: sender" + std::to_string(n) +
-                           "@example.com\r\nSubject: message " + std::to_string(n) +
-                           "\r\nMessage-ID: <" + std::to_string(n) +
-                           "@bench>\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\nBody " +
-                           std::to_string(n) + ".\r\n");
-    return messages;
-}
 
 void Pelmora(benchmark::State& state) {
     double total = 0;
@@ -111,7 +101,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     DovecotServer server;
     server.AddUser(kUser, kPassword);
-    server.PutMessages(kUser, Messages());
+    server.PutMessages(kUser, NumberedMessages(kMessages));
     server.Start();
     port = server.Port();
 

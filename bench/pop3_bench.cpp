@@ -7,6 +7,7 @@
 // - the peak memory growth of one such fetch, in a fresh process of this program.
 // Needs root for Dovecot. Run from build/release/bin: ./pop3_bench
 
+#include "bench/numbered_messages.h"
 #include "pop3/kest_pop3.h"
 #include "tests/support/dovecot_server.h"
 
@@ -73,17 +74,6 @@ std::string BigMessage(std::string& attachment) {
     }
     message += "--=_bench--\r\n";
     return message;
-}
-
-std::vector<std::string> SmallMessages() {
-    std::vector<std::string> messages;
-    for (int n = 1; n <= kSummaries; ++n)
-        messages.push_back("From: sender" + std::to_string(n) +
-                           "@example.com\r\nSubject: message " + std::to_string(n) +
-                           "\r\nMessage-ID: <" + std::to_string(n) +
-                           "@bench>\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\nBody " +
-                           std::to_string(n) + ".\r\n");
-    return messages;
 }
 
 void Configure(TKestPOP3& pop, const char* user, std::uint16_t port,
@@ -284,7 +274,7 @@ int main(int argc, char** argv) {
         setup.bigSize = big.size();
         server.PutMessages(kBigUser, {big});
     }
-    server.PutMessages(kManyUser, SmallMessages());
+    server.PutMessages(kManyUser, NumberedMessages(kSummaries));
     server.Start();
     setup.port = server.Port();
     char folder[] = "/tmp/pop3-bench-XXXXXX";
