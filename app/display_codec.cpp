@@ -100,15 +100,15 @@ QString ReceivedToWidgetText(std::string_view bytes) {
     return ToWidgetText(bytes);
 }
 
-std::optional<QString> PlainUtf8Lines(const std::vector<std::string>& lines) {
+std::optional<QString> PlainUtf8Lines(const TTextLines& lines) {
     // UTF-16 never needs more units than UTF-8 has bytes.
     qsizetype size = 0;
-    for (const std::string& line : lines)
+    for (const std::string_view line : lines)
         size += qsizetype(line.size()) + 1;
     QString text(size, Qt::Uninitialized);
     char16_t* const start = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = start;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (!AppendUtf16(line, out))
             return std::nullopt;
         *out++ = u'\n';

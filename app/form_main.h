@@ -103,7 +103,7 @@ public:
     // part names it (empty: detected), HTML turned into plain text. Only when NkfGivesUtf8.
     std::string TextForDisplay(std::string_view Bytes, const std::string& Charset, bool Html);
     // What the text area shows of a body in the body view.
-    QString BodyForDisplay(const TExStringList& body);
+    QString BodyForDisplay(const TTextLines& body);
 
     // The one line of the status bar, as Shift-JIS text; each call replaces it.
     void SetStatusText(const std::string& text);

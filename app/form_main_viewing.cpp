@@ -51,7 +51,7 @@ void TFormMain::ShowCurrentMail() {
     }
 }
 
-QString TFormMain::BodyForDisplay(const TExStringList& body) {
+QString TFormMain::BodyForDisplay(const TTextLines& body) {
     if (NkfAvailable && NkfGivesUtf8) {
         // Lines the component gave as display text are well-formed UTF-8 and are decoded
         // straight into the widget text. Lines it passed on as received are detected and
@@ -59,19 +59,21 @@ QString TFormMain::BodyForDisplay(const TExStringList& body) {
         if (std::optional<QString> shown = PlainUtf8Lines(body))
             return *std::move(shown);
         std::size_t size = 0;
-        for (const std::string& line : body)
+        for (const std::string_view line : body)
             size += line.size() + 1;
         std::string text;
         text.reserve(size);
-        for (const std::string& line : body) {
+        for (const std::string_view line : body) {
             text += line;
             text += '\n';
         }
         return Utf8ToWidgetText(TextForDisplay(text, std::string(), false));
     }
     std::string text;
-    for (const std::string& line : body)
-        text += line + "\r\n";
+    for (const std::string_view line : body) {
+        text += line;
+        text += "\r\n";
+    }
     QString shown = ToWidgetText(ConvertBodyText(text));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return shown;

@@ -121,15 +121,9 @@ TFormMain& Form() {
     return *form;
 }
 
-TExStringList Lines(const std::string& text) {
-    TExStringList lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.emplace_back(text, start, end - start - (end > start && text[end - 1] == '\r'));
-        start = end + 1;
-    }
+TTextLines Lines(std::string text) {
+    TTextLines lines;
+    lines.AddText(std::move(text));
     return lines;
 }
 
@@ -289,7 +283,7 @@ void LibraryConversion(benchmark::State& state) {
 
 void BodyViewText(benchmark::State& state) {
     const std::string& body = Body(3);
-    const TExStringList lines = Lines(body);
+    const TTextLines lines = Lines(body);
     TFormMain& form = Form();
     for (auto _ : state)
         benchmark::DoNotOptimize(form.BodyForDisplay(lines));
@@ -304,7 +298,7 @@ void ShowInTheTextArea(benchmark::State& state) {
     form.show();
     for (auto _ : state) {
         form.Memo1->clear();
-        const TExStringList lines = Lines(form.TextForDisplay(body, charset.mailName, false));
+        const TTextLines lines = Lines(form.TextForDisplay(body, charset.mailName, false));
         form.Memo1->setPlainText(form.BodyForDisplay(lines));
         QCoreApplication::processEvents();
     }

@@ -118,7 +118,7 @@ void ThroughTheParser(benchmark::State& state, const TMail& mail) {
                 return mail.lines[next++];
             return std::nullopt;
         });
-        benchmark::DoNotOptimize(message.Body.data());
+        benchmark::DoNotOptimize(message.Body.Count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mail.decoded.size()));
     state.counters["lines"] = static_cast<double>(message.Body.size());

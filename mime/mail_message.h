@@ -3,6 +3,7 @@
 
 #include "mime/kest_ext_str.h"
 #include "mime/raw_lines.h"
+#include "mime/text_lines.h"
 
 #include <string>
 
@@ -10,7 +11,7 @@ class TMailMessage {
 public:
     TExStringList Header;      // top-level header lines, the empty line that ends it included
     TRawLines RawBody;         // every line after the header, line ends removed
-    TExStringList Body;        // the display text
+    TTextLines Body;           // the display text
     TExStringList Attachments; // names of the extracted files, without the folder
     std::string ContentType;
     std::string From;

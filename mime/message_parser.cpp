@@ -282,7 +282,7 @@ void TMessageParser::ExtractFile(const std::string& tempPath,
         return;
     if (const auto earlier = KeepEarlierCopy(folder, wanted, PartFileName)) {
         PartFileName = *earlier;
-        message_.Body.back() = "\r\nFile \"" + PartFileName + "\" extracted";
+        message_.Body.ReplaceLast("\r\nFile \"" + PartFileName + "\" extracted");
         message_.Attachments.back() = PartFileName;
     }
 }

@@ -53,11 +53,10 @@ void TRawLines::Clear() {
     count_ = 0;
 }
 
-TExStringList TRawLines::Lines() const {
-    TExStringList lines;
-    lines.reserve(static_cast<std::size_t>(count_));
+TTextLines TRawLines::Lines() const {
+    TTextLines lines;
     for (int i = 0; i < count_; ++i)
-        lines.emplace_back((*this)[i]);
+        lines.Add((*this)[i]);
     return lines;
 }
 

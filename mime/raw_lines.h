@@ -3,7 +3,7 @@
 // a 50 MB message is over half a million lines. Each line is stored followed by CR LF, so the
 // lines of a part lie in memory as a file would hold them and go to one as a few large writes.
 
-#include "mime/kest_ext_str.h"
+#include "mime/text_lines.h"
 
 #include <cstddef>
 #include <memory>
@@ -22,8 +22,8 @@ public:
     void Add(std::string_view line);
     // Forgets the lines and gives their memory back.
     void Clear();
-    // A copy as a string list, for the display text.
-    TExStringList Lines() const;
+    // A copy as display text.
+    TTextLines Lines() const;
 
     // The first line from `from` on that contains `text`, or Count() when none does or `text`
     // is empty.

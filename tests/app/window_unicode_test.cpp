@@ -93,8 +93,8 @@ TEST_F(WindowUnicodeTest, ATextPartIsShownByItsCharsetAndHtmlAsPlainText) {
 }
 
 TEST_F(WindowUnicodeTest, TheBodyViewKeepsTheShiftJisPathWithoutUtf8) {
-    const TExStringList jis = {"\x1b$BF|K\\\x1b(B", "ok"};
-    const TExStringList emoji = {Utf8(u8"😀 ok")};
+    const TTextLines jis = {"\x1b$BF|K\\\x1b(B", "ok"};
+    const TTextLines emoji = {Utf8(u8"😀 ok")};
     const struct {
         const char* name;
         bool library;

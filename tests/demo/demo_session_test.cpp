@@ -52,7 +52,7 @@ TEST_F(DemoSessionTest, AttachmentsOfTheSampleMailboxAreExtractedWhole) {
               "month,orders,returns\n2024-01,120,3\n2024-02,134,5\n2024-03,151,2\n");
 
     pop3.FetchMessage(10);
-    const TExStringList& body = pop3.CurrentMessage().Body;
+    const TTextLines& body = pop3.CurrentMessage().Body;
     EXPECT_NE(std::find(body.begin(), body.end(), "."), body.end());
     EXPECT_NE(std::find(body.begin(), body.end(), ".."), body.end());
     pop3.Abort();

@@ -94,8 +94,8 @@ Lines Join(std::initializer_list<Lines> pieces) {
 }
 
 Lines SplitLines(const std::string& text) {
-    TExStringList lines;
-    lines.SetText(text);
+    TTextLines lines;
+    lines.AddText(text);
     return {lines.begin(), lines.end()};
 }
 

@@ -57,7 +57,7 @@ TEST(RawLines, ManyAndLongLinesKeepTheirBytesAndTheirCrLf) {
     const TRawLines raw = Of(lines);
 
     ASSERT_EQ(raw.Count(), static_cast<int>(lines.size()));
-    EXPECT_EQ(raw.Lines(), TExStringList(lines.begin(), lines.end()));
+    EXPECT_EQ(raw.Lines(), std::vector<std::string>(lines.begin(), lines.end()));
     EXPECT_EQ(raw.Find(0, "--boundary"), 40001);
     EXPECT_EQ(raw.Find(0, "line 39999a"), 39999);
 
@@ -73,7 +73,7 @@ TEST(RawLines, ManyAndLongLinesKeepTheirBytesAndTheirCrLf) {
     cleared.Clear();
     EXPECT_TRUE(cleared.empty());
     cleared.Add("again");
-    EXPECT_EQ(cleared.Lines(), TExStringList{"again"});
+    EXPECT_EQ(cleared.Lines(), std::vector<std::string>{"again"});
 }
 
 } // namespace

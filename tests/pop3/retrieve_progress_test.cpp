@@ -34,8 +34,8 @@ ProgressRun Retrieve(const PeerScript& response) {
     };
     pop.Connect();
     run.failure = FailureOf([&] { pop.FetchMessage(1); });
-    for (const std::string& line : pop.CurrentMessage().Body)
-        run.body.push_back(line);
+    for (const std::string_view line : pop.CurrentMessage().Body)
+        run.body.emplace_back(line);
     pop.Disconnect();
     EXPECT_TRUE(peer.ScriptUsed()) << peer.Failure();
     return run;

@@ -1,4 +1,4 @@
-#include "mime/kest_ext_str.h"
+#include "mime/text_lines.h"
 #include "platform/runtime.h"
 #include "tests/support/temp_folder.h"
 
@@ -12,7 +12,7 @@ struct TextCase {
     std::vector<std::string> lines;
 };
 
-TEST(ExStringList, SplitsTextAtEveryKindOfLineEnd) {
+TEST(TextLines, SplitsTextAtEveryKindOfLineEnd) {
     const TextCase cases[] = {
         {"empty text has no lines", "", {}},
         {"CR LF lines", "a\r\nb\r\n", {"a", "b"}},
@@ -26,19 +26,23 @@ TEST(ExStringList, SplitsTextAtEveryKindOfLineEnd) {
         {"Shift-JIS bytes pass unchanged", "\x82\xa0\x95\x5c\r\n", {"\x82\xa0\x95\x5c"}},
     };
     for (const auto& c : cases) {
-        TExStringList list{"stale"};
-        list.SetText(c.text);
-        EXPECT_EQ(std::vector<std::string>(list), c.lines) << c.name;
-        EXPECT_EQ(list.Count(), static_cast<int>(c.lines.size())) << c.name;
-        TExStringList added{"kept"};
+        TTextLines taken;
+        taken.AddText(c.text);
+        EXPECT_EQ(taken, c.lines) << c.name;
+        EXPECT_EQ(taken.Count(), static_cast<int>(c.lines.size())) << c.name;
+        // Lines held before, lines added after, and one replaced: each keeps its own bytes.
+        TTextLines added{"kept", "stale"};
+        added.ReplaceLast("\r\nlast");
         added.AddText(c.text);
-        std::vector<std::string> expected{"kept"};
+        added.Add("after");
+        std::vector<std::string> expected{"kept", "\r\nlast"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-        EXPECT_EQ(std::vector<std::string>(added), expected) << c.name;
+        expected.push_back("after");
+        EXPECT_EQ(added, expected) << c.name;
     }
 }
 
-TEST(ExStringList, LoadsAFileOneEntryPerLine) {
+TEST(TextLines, LoadsAFileOneEntryPerLine) {
     TempFolder folder;
     const auto path = folder / "body.txt";
     std::string text;
@@ -46,16 +50,16 @@ TEST(ExStringList, LoadsAFileOneEntryPerLine) {
         text += "line " + std::to_string(i) + "\r\n";
     TempFolder::Write(path, text);
 
-    TExStringList list;
+    TTextLines list{"stale"};
     list.LoadFromFile(path);
     ASSERT_EQ(list.Count(), 20000);
     EXPECT_EQ(list[0], "line 0");
     EXPECT_EQ(list[19999], "line 19999");
 }
 
-TEST(ExStringList, AMissingFileRaises) {
+TEST(TextLines, AMissingFileRaises) {
     TempFolder folder;
-    TExStringList list;
+    TTextLines list;
     EXPECT_THROW(list.LoadFromFile(folder / "none.txt"), Exception);
 }
 
