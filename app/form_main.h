@@ -223,6 +223,9 @@ private:
     decltype(&::SetNkfOption) setNkfOption_ = nullptr;
     decltype(&::NkfConvert) nkfConvert_ = nullptr;
     decltype(&::NkfConvertSized) nkfConvertSized_ = nullptr;
+    // The converter library's UTF-8 output, kept up to this size between calls.
+    static constexpr std::size_t kKeptOutputBuffer = 64u << 20;
+    std::string utf8Output_;
     std::string statusText_;
     bool commandRunning_ = false;
     bool selectionWaiting_ = false; // a list selection made while a command ran

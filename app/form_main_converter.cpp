@@ -104,17 +104,24 @@ std::string TFormMain::NkfConvertToUtf8(const std::string& options, std::string_
     setNkfOption_(options.c_str());
     // Two bytes per input byte hold Japanese text (a two-byte character becomes three) and the
     // accented letters of the single-byte charsets; the library says when a text needs more (a
-    // half-width katakana byte becomes three), and the second call has that. Sizing for the worst
-    // case would clear and touch three times the body's size for every body.
-    std::string output(2 * input.size() + 16, '\0');
+    // half-width katakana byte becomes three), and the second call has that. The library writes
+    // into a buffer kept between calls and the text is copied out at its size: a buffer made for
+    // each call would be cleared whole first, and its pages taken anew from the system.
+    const std::size_t size = 2 * input.size() + 16;
+    if (utf8Output_.size() < size)
+        utf8Output_.resize(size);
     std::size_t written = 0;
-    const std::size_t needed =
-        nkfConvertSized_(output.data(), output.size(), &written, input.data(), input.size());
-    if (needed > output.size()) {
-        output.resize(needed);
-        nkfConvertSized_(output.data(), output.size(), &written, input.data(), input.size());
+    const std::size_t needed = nkfConvertSized_(utf8Output_.data(), utf8Output_.size(), &written,
+                                                input.data(), input.size());
+    if (needed > utf8Output_.size()) {
+        utf8Output_.resize(needed);
+        nkfConvertSized_(utf8Output_.data(), utf8Output_.size(), &written, input.data(),
+                         input.size());
     }
-    output.resize(written);
+    std::string output(utf8Output_.data(), written);
+    // Kept for the bodies of everyday mail; the buffer of an exceptionally large one goes.
+    if (utf8Output_.size() > kKeptOutputBuffer)
+        std::string().swap(utf8Output_);
     return output;
 }
 
@@ -149,6 +156,8 @@ std::string TFormMain::TextForDisplay(std::string_view Bytes, const std::string&
                                       bool Html) {
     // A charset name is one word; anything else in the parameter would be read as options.
     const bool named = !Charset.empty() && Charset.find_first_of(" \t\r\n") == std::string::npos;
-    const std::string text = NkfConvertToUtf8(named ? "-w --ic=" + Charset : "-w", Bytes);
-    return Html ? PlainTextOfHtml(text) : text;
+    std::string text = NkfConvertToUtf8(named ? "-w --ic=" + Charset : "-w", Bytes);
+    if (Html)
+        return PlainTextOfHtml(text);
+    return text;
 }

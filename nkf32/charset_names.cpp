@@ -94,7 +94,7 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
         // Windows mailers read by code page 932 (euc_to_shift_jis.h); EUC-JP-MS last, for
         // JIS X 0212.
         if (alias.primary == kJis)
-            return {{"ISO-2022-JP", false, false, true},
+            return {{"ISO-2022-JP", false, true},
                     {"EUC-JP", true},
                     {"CP932", true},
                     {"EUC-JP-MS", true}};
@@ -103,7 +103,7 @@ std::vector<Decoding> DecodingsOf(std::string_view charset) {
             decodings.push_back(Read(alias.superset));
         return decodings;
     }
-    return {{name, false, true}};
+    return {{name}};
 }
 
 std::vector<Decoding> DecodingsOf(Encoding encoding) {

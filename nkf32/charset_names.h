@@ -11,9 +11,6 @@
 struct Decoding {
     std::string iconvName;
     bool fromJis = false;
-    // A charset named by the mail and passed to iconv as it is: some of glibc's readers (UCS-4,
-    // for one) give code points beyond Unicode, which UTF-8 must not carry.
-    bool unchecked = false;
     // glibc's ISO-2022-JP reader, the fastest, lets unknown escapes through as text and keeps
     // two-byte mode across a line end; it reads only text where neither happens (PlainJis).
     bool plainJisOnly = false;

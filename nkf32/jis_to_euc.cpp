@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,18 @@ constexpr std::array kShifts = {
     ShiftSequence{"\x1b(I", Mode::Katakana}, ShiftSequence{"\x1b$@", Mode::TwoByte},
     ShiftSequence{"\x1b$B", Mode::TwoByte},  ShiftSequence{"\x1b$(D", Mode::Supplementary},
 };
+
+// Whether eight bytes hold ESC, CR or LF: where a byte of v is zero, (v - 0x01..) & ~v sets its
+// high bit, and no such bit is set when none is.
+bool HoldsStop(std::uint64_t eight) {
+    constexpr std::uint64_t low = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t v) {
+        return (v - low) & ~v & high;
+    };
+    return (zeroByte(eight ^ (0x1B * low)) | zeroByte(eight ^ (0x0D * low)) |
+            zeroByte(eight ^ (0x0A * low))) != 0;
+}
 
 bool Graphic(unsigned char b) {
     return b >= 0x21 && b <= 0x7E;
@@ -114,13 +127,16 @@ std::string JisToEucJp(std::string_view jis, std::string_view broken) {
 }
 
 bool PlainJis(std::string_view jis) {
-    // One pass: memchr passes over one-byte text to the next escape; two-byte text runs a few
-    // characters between escapes and is read byte by byte for its end or a line end.
+    // One pass: memchr passes over one-byte text to the next escape; two-byte text is read eight
+    // bytes at a time, then byte by byte, for its end or a line end.
     const char* at = jis.data();
     const char* const end = at + jis.size();
     bool twoByte = false;
     for (;;) {
         if (twoByte) {
+            std::uint64_t eight;
+            while (end - at >= 8 && (std::memcpy(&eight, at, sizeof eight), !HoldsStop(eight)))
+                at += 8;
             while (at < end && *at != '\x1b' && *at != '\r' && *at != '\n')
                 ++at;
             if (at < end && *at != '\x1b')

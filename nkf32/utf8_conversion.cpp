@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,6 +26,11 @@ iconv_t None() {
     return reinterpret_cast<iconv_t>(-1);
 }
 
+// iconv reads into code points, its own internal form (one step for every reader), and they are
+// written as UTF-8 here: glibc's UTF-8 writer is the slower half of its conversion to UTF-8, and
+// the code points beyond Unicode that some readers give (UCS-4, for one) are caught on the way.
+static_assert(sizeof(wchar_t) == 4, "iconv's WCHAR_T is taken as UCS-4");
+
 // Descriptors are opened at first use and kept for the life of the process (the library is never
 // unloaded); that is why the library serves one thread only. Only names iconv accepts are kept, so
 // the cache never outgrows iconv's own list, whatever names mail brings.
@@ -32,34 +38,69 @@ iconv_t DecoderOf(const std::string& charset) {
     static std::map<std::string, iconv_t> decoders;
     if (const auto known = decoders.find(charset); known != decoders.end())
         return known->second;
-    const iconv_t decoder = ::iconv_open("UTF-8", charset.c_str());
+    const iconv_t decoder = ::iconv_open("WCHAR_T", charset.c_str());
     if (decoder != None())
         decoders.emplace(charset, decoder);
     return decoder;
 }
 
-// The whole text through iconv, written straight into the output while it has room. Returns the
-// number of invalid sequences.
+// Writes the code points as UTF-8 at `out`, a surrogate or a value beyond U+10FFFF as U+FFFD.
+// Returns the end of what was written and adds the replaced ones to `invalid`. ASCII and the
+// three-byte characters of CJK text are tried first.
+char* EncodeUtf8(const wchar_t* points, std::size_t count, char* out, std::size_t& invalid) {
+    for (const wchar_t* const end = points + count; points < end; ++points) {
+        const auto code = static_cast<char32_t>(*points);
+        if (code < 0x80) {
+            *out++ = static_cast<char>(code);
+        } else if (code - 0x800 < 0xD800 - 0x800 || code - 0xE000 < 0x10000 - 0xE000) {
+            out[0] = static_cast<char>(0xE0 | code >> 12);
+            out[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[2] = static_cast<char>(0x80 | (code & 0x3F));
+            out += 3;
+        } else if (code < 0x800) {
+            out[0] = static_cast<char>(0xC0 | code >> 6);
+            out[1] = static_cast<char>(0x80 | (code & 0x3F));
+            out += 2;
+        } else if (code < 0x10000 || code > 0x10FFFF) {
+            // A surrogate, or beyond Unicode.
+            ++invalid;
+            std::memcpy(out, kReplacement.data(), kReplacement.size());
+            out += kReplacement.size();
+        } else {
+            out[0] = static_cast<char>(0xF0 | code >> 18);
+            out[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            out[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[3] = static_cast<char>(0x80 | (code & 0x3F));
+            out += 4;
+        }
+    }
+    return out;
+}
+
+// The whole text through iconv, its code points written straight into the output while it has
+// room. Returns the number of invalid sequences.
 std::size_t Convert(std::string_view bytes, iconv_t decoder, BoundedOutput& out) {
     ::iconv(decoder, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t invalid = 0;
-    // Where the output is full, the rest is converted here only to be counted.
-    char scratch[4096];
+    wchar_t points[4096];
+    // Where the output is full, the rest is written here only to be counted.
+    char scratch[4 * std::size(points)];
     while (inLeft > 0) {
-        // A character takes at most four bytes of UTF-8.
-        const bool direct = out.Room() >= 8;
-        char* const start = direct ? out.End() : scratch;
-        char* end = start;
-        std::size_t room = direct ? out.Room() : sizeof scratch;
+        char* end = reinterpret_cast<char*>(points);
+        std::size_t room = sizeof points;
         const std::size_t result = ::iconv(decoder, &in, &inLeft, &end, &room);
         const int error = errno;
-        const auto made = static_cast<std::size_t>(end - start);
-        if (direct)
-            out.Commit(made);
-        else
-            out.Append(std::string_view(scratch, made));
+        // A code point takes at most four bytes of UTF-8.
+        const std::size_t count = (sizeof points - room) / sizeof(wchar_t);
+        if (out.Room() >= 4 * count) {
+            out.Commit(static_cast<std::size_t>(EncodeUtf8(points, count, out.End(), invalid) -
+                                                out.End()));
+        } else {
+            const char* const made = EncodeUtf8(points, count, scratch, invalid);
+            out.Append(std::string_view(scratch, static_cast<std::size_t>(made - scratch)));
+        }
         if (result != kFailed || error == E2BIG)
             continue;
         if (error != EILSEQ && error != EINVAL)
@@ -148,12 +189,6 @@ template <class Appender> std::string IntoString(std::size_t sizeHint, Appender 
     return result;
 }
 
-// One reading into a string of its own; `invalid` receives the count of its invalid sequences.
-std::string Utf8OfReading(std::string_view text, iconv_t decoder, std::size_t& invalid) {
-    return IntoString(3 * text.size() + 16,
-                      [&](BoundedOutput& out) { invalid = Convert(text, decoder, out); });
-}
-
 std::size_t Append(std::string_view text, const Decoding& decoding, iconv_t decoder,
                    BoundedOutput& out) {
     if (decoding.fromJis) {
@@ -166,11 +201,6 @@ std::size_t Append(std::string_view text, const Decoding& decoding, iconv_t deco
         if (text.starts_with(kByteOrderMark))
             text.remove_prefix(kByteOrderMark.size());
         return AppendRepaired(text, out);
-    }
-    if (decoding.unchecked) {
-        std::size_t invalid = 0;
-        const std::string converted = Utf8OfReading(text, decoder, invalid);
-        return invalid + AppendRepaired(converted, out);
     }
     return Convert(text, decoder, out);
 }

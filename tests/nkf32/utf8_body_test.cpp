@@ -116,6 +116,10 @@ TEST(Utf8Body, TheCharsetDecidesAndDetectionOnlyMendsAMissingOrWrongOne) {
         // glibc reads this old form as a character beyond Unicode; UTF-8 must not carry it.
         {"six-byte form of old", "UTF-8", "\xFD\xA0\xA0\xA0\xA0\xA0",
          Utf8(u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
+        // glibc's UCS-4 reader passes on values that are no character.
+        {"UCS-4 beyond Unicode", "UCS-4",
+         std::string("\x00\x00\x65\xE5\x00\x11\x00\x00\x00\x00\x67\x2C\x00\x01\xF6\x00", 16),
+         Utf8(u8"日\uFFFD本😀")},
         {"ISO-2022-JP with NEC circled digits", "ISO-2022-JP", "\x1b$B-!-\"\x1b(B", Utf8(u8"①②")},
         {"ISO-2022-JP with half-width katakana", "ISO-2022-JP", "\x1b(I1\x1b(B", Utf8(u8"ｱ")},
         {"ISO-2022-JP line missing its shift back", "ISO-2022-JP", "\x1b$B$\"\r\nabc",
