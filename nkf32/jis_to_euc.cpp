@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,16 +26,31 @@ constexpr std::array kShifts = {
     ShiftSequence{"\x1b$B", Mode::TwoByte},  ShiftSequence{"\x1b$(D", Mode::Supplementary},
 };
 
-// Whether eight bytes hold ESC, CR or LF: where a byte of v is zero, (v - 0x01..) & ~v sets its
-// high bit, and no such bit is set when none is.
-bool HoldsStop(std::uint64_t eight) {
-    constexpr std::uint64_t low = 0x0101010101010101ULL;
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    const auto zeroByte = [](std::uint64_t v) {
-        return (v - low) & ~v & high;
-    };
-    return (zeroByte(eight ^ (0x1B * low)) | zeroByte(eight ^ (0x0D * low)) |
-            zeroByte(eight ^ (0x0A * low))) != 0;
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+
+// The high bit of each byte of v that is zero; a byte above a zero one may be marked too, so only
+// the lowest mark is exact.
+std::uint64_t ZeroBytes(std::uint64_t v) {
+    return (v - kLowBits) & ~v & (0x80 * kLowBits);
+}
+
+// The next ESC, CR or LF from `at` on, or `end`: two-byte text runs a few characters between
+// escapes, too short for memchr to pay.
+const char* NextTwoByteStop(const char* at, const char* const end) {
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, at, sizeof eight);
+        if constexpr (std::endian::native == std::endian::big)
+            eight = __builtin_bswap64(eight);
+        const std::uint64_t stops = ZeroBytes(eight ^ (0x1B * kLowBits)) |
+                                    ZeroBytes(eight ^ (0x0D * kLowBits)) |
+                                    ZeroBytes(eight ^ (0x0A * kLowBits));
+        if (stops != 0)
+            return at + std::countr_zero(stops) / 8;
+    }
+    while (at < end && *at != '\x1b' && *at != '\r' && *at != '\n')
+        ++at;
+    return at;
 }
 
 bool Graphic(unsigned char b) {
@@ -127,20 +143,14 @@ std::string JisToEucJp(std::string_view jis, std::string_view broken) {
 }
 
 bool PlainJis(std::string_view jis) {
-    // One pass: memchr passes over one-byte text to the next escape; two-byte text is read eight
-    // bytes at a time, then byte by byte, for its end or a line end.
+    // One pass: memchr passes over one-byte text to the next escape, two-byte text is read eight
+    // bytes at a time for its end or a line end.
     const char* at = jis.data();
     const char* const end = at + jis.size();
     bool twoByte = false;
     for (;;) {
         if (twoByte) {
-            std::uint64_t eight;
-            while (end - at >= 8 && (std::memcpy(&eight, at, sizeof eight), !HoldsStop(eight)))
-                at += 8;
-            while (at < end && *at != '\x1b' && *at != '\r' && *at != '\n')
-                ++at;
-            if (at < end && *at != '\x1b')
-                return false;
+            at = NextTwoByteStop(at, end);
         } else {
             at = static_cast<const char*>(std::memchr(at, '\x1b', std::size_t(end - at)));
             if (at == nullptr)
@@ -148,10 +158,11 @@ bool PlainJis(std::string_view jis) {
         }
         if (at == end)
             return true;
-        const std::string_view escape(at, std::min<std::size_t>(3, std::size_t(end - at)));
-        if (escape == "\x1b(B")
+        if (*at != '\x1b' || end - at < 3)
+            return false;
+        if (at[1] == '(' && at[2] == 'B')
             twoByte = false;
-        else if (escape == "\x1b$B" || escape == "\x1b$@")
+        else if (at[1] == '$' && (at[2] == 'B' || at[2] == '@'))
             twoByte = true;
         else
             return false;

@@ -136,6 +136,27 @@ TEST(Utf8Body, TheCharsetDecidesAndDetectionOnlyMendsAMissingOrWrongOne) {
         EXPECT_EQ(ConvertToUtf8(BodyOptions(c.charset), c.input), c.expected) << c.name;
 }
 
+// 7-bit JIS is checked eight bytes at a time before glibc's reader may take it: a line end or an
+// escape that reader does not know is caught wherever it falls in the bytes read, and the text
+// is then read the careful way (a line end returns to one-byte text, half-width katakana read).
+TEST(Utf8Body, Iso2022JpChecksCatchALineEndOrEscapeAtEveryOffset) {
+    for (std::size_t kanji = 0; kanji < 12; ++kanji) {
+        std::string jis = "\x1b$B";
+        std::string text;
+        for (std::size_t i = 0; i < kanji; ++i) {
+            jis += "$\"";
+            text += Utf8(u8"あ");
+        }
+        const auto read = [](const std::string& input) {
+            return ConvertToUtf8(BodyOptions("ISO-2022-JP"), input);
+        };
+        EXPECT_EQ(read(jis + "\r\n$\""), text + "\r\n$\"") << kanji;
+        EXPECT_EQ(read(jis + "\n$\""), text + "\n$\"") << kanji;
+        EXPECT_EQ(read(jis + "\x1b(I1\x1b(B"), text + Utf8(u8"ｱ")) << kanji;
+        EXPECT_EQ(read(jis + "\x1b$@$\"\x1b(B ok"), text + Utf8(u8"あ ok")) << kanji;
+    }
+}
+
 TEST(Utf8Body, HalfWidthKatakanaNeedsThreeBytesAndASmallBufferIsReportedNotOverrun) {
     const std::string kana = "\xB1\xB2\xB3"; // ｱｲｳ in Shift-JIS, one byte each
     const std::string expected = Utf8(u8"ｱｲｳ");
