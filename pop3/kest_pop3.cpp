@@ -70,6 +70,7 @@ void TKestPOP3::Connect() {
     const bool wasBusy = FBusy;
     FBusy = true;
     FCapabilities = {};
+    FCapabilitiesRead = false;
     bool loggedIn = false;
     // OnConnect runs on both ways out, after Busy is restored, and what it raises wins; so the
     // failure is held rather than left to a guard.

@@ -30,7 +30,7 @@
 // byte-stuffing included, the closing "." line not), comparable to the size LIST gives.
 // When the login goes over TLS. The numbers are those the window stores as its "tls" setting.
 enum TTlsMode : std::int32_t {
-    tmNever = 0,       // no TLS at all; no CAPA either, unless AuthMode asks for mechanisms
+    tmNever = 0,       // no TLS at all; no CAPA at the login either, unless AuthMode asks
     tmWhenOffered = 1, // TLS on ImplicitTlsPort and wherever the server offers STLS
     tmRequired = 2,    // as tmWhenOffered; a server that offers no STLS ends the login before USER
 };
@@ -134,8 +134,8 @@ public:
     const TSummary& Summary() const { return FSummary; }
     const TMailMessage& CurrentMessage() const { return FCurrentMessage; }
     bool Busy() const { return FBusy; }
-    // What the server's CAPA said at the login (inside TLS when it came to that); nothing
-    // without CAPA, as with tmNever.
+    // What the server's CAPA said at the login (inside TLS when it came to that), or at the first
+    // batch when the login sent none; nothing before either, or from a server without CAPA.
     const TCapabilities& Capabilities() const { return FCapabilities; }
     // The mechanism of the last login.
     TAuthMechanism AuthMechanism() const { return FAuthMechanism; }
@@ -165,6 +165,9 @@ private:
     void NegotiateStls();
     // Sends CAPA and reads the whole list.
     TCapabilities ReadCapabilities();
+    // CAPA in the transaction state (RFC 2449 allows it) when the login sent none: a batch
+    // pipelines only when the server says it may.
+    void EnsureCapabilities();
     // Sends Count commands in order and reads their replies in the same order: Answer(i) reads
     // the whole reply to CommandOf(i). Pipelined within a bounded window when the server offers
     // it, else one command per reply. Every reply must fit a command.
@@ -235,6 +238,7 @@ private:
     bool FBusy = false;
     std::int32_t FMessageCount = 0;
     TCapabilities FCapabilities;
+    bool FCapabilitiesRead = false; // CAPA was asked in this session
     TAuthMechanism FAuthMechanism = TAuthMechanism::UserPass;
     // Bytes of the current multi-line response read so far, as received.
     std::int64_t FResponseBytes = 0;

@@ -205,6 +205,7 @@ TListedMessage TKestPOP3::ReadListedMessage(const TScan& Scan) {
 void TKestPOP3::FetchSummaries() {
     Exclusively([&] {
         CheckConnection();
+        EnsureCapabilities();
         std::vector<TScan> scans;
         bool listed = false;
         std::size_t delivered = 0;
@@ -259,6 +260,7 @@ std::vector<TMarkResult> TKestPOP3::MarkDeletedBatch(const std::vector<std::int3
     std::vector<TMarkResult> results;
     Exclusively([&] {
         CheckConnection();
+        EnsureCapabilities();
         for (const std::int32_t number : MessageNos)
             results.push_back({number, TMarkOutcome::Unknown, {}});
         const auto total = static_cast<std::int32_t>(results.size());

@@ -12,6 +12,7 @@ constexpr int kMaxCapabilities = 1000;
 } // namespace
 
 TCapabilities TKestPOP3::ReadCapabilities() {
+    FCapabilitiesRead = true;
     TCapabilities capabilities;
     // A server without CAPA (RFC 2449) refuses it, and so offers nothing.
     if (!IsOkReply(Transaction("CAPA")))
@@ -23,6 +24,11 @@ TCapabilities TKestPOP3::ReadCapabilities() {
         TakeCapabilityLine(capabilities, *line);
     }
     return capabilities;
+}
+
+void TKestPOP3::EnsureCapabilities() {
+    if (!FCapabilitiesRead)
+        FCapabilities = ReadCapabilities();
 }
 
 void TKestPOP3::NegotiateStls() {

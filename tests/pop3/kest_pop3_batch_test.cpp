@@ -169,6 +169,28 @@ TEST(KestPOP3Batch, WithPipeliningTheCommandsGoOutBeforeTheReplies) {
     ExpectScriptUsed(peer);
 }
 
+// A login that sent no CAPA (no TLS, USER and PASS chosen) leaves the first batch to ask: the
+// list and the marks then pipeline as the server allows, and CAPA is not asked twice.
+TEST(KestPOP3Batch, ABatchAfterALoginWithoutCapaAsksForItOnce) {
+    const PeerScript batches =
+        PeerScript{C("CAPA"), S("+OK"), S("PIPELINING"), S(".")} + ListAll({"1 10", "2 20"}) +
+        PeerScript{C("TOP 1 0"), C("TOP 2 0"), S("+OK"),          S("Subject: one"),
+                   S("."),       S("+OK"),     S("Subject: two"), S(".")} +
+        PeerScript{C("DELE 1"), C("DELE 2"), S("+OK"), S("+OK")};
+    FakePeer peer(LoggedIn(2) + batches + Quit());
+    BatchPOP3 pop(peer.Port());
+    pop.TLSMode = tmNever;
+    pop.Connect();
+    EXPECT_EQ(pop.Capabilities(), TCapabilities{});
+    pop.FetchSummaries();
+    ASSERT_EQ(pop.Listed.size(), 2u);
+    EXPECT_EQ(pop.Listed[1].Summary.Subject, " two");
+    EXPECT_EQ(pop.MarkDeletedBatch({1, 2}).size(), 2u);
+    EXPECT_TRUE(pop.Capabilities().Pipelining);
+    pop.Disconnect();
+    ExpectScriptUsed(peer);
+}
+
 // A server that stops answering must not make the client write without end: the commands in
 // flight stay within a few KiB, which any socket buffer holds, so neither side blocks.
 TEST(KestPOP3Batch, UnansweredCommandsStayWithinABoundedWindow) {
