@@ -518,6 +518,13 @@ class PelmoraOnTheBus(unittest.TestCase):
             self.assertTrue(table.queryTable().addRowSelection(row))
         self.wait_for(lambda: sorted(table.queryTable().getSelectedRows()) == [0, 1, 2],
                       'three rows selected')
+        # Qt's bridge offers AT-SPI's Selection interface for item views from Qt 6.5 on; below
+        # that, the Table interface's row selection above is the way to them.
+        if 'Selection' in table.get_interfaces():
+            self.assertEqual(table.querySelection().nSelectedChildren, 3 * cells.nColumns)
+        else:
+            version = tuple(int(n) for n in self.app.get_toolkit_version().split('.')[:2])
+            self.assertLess(version, (6, 5))
         mark = self.the(self.frame, 'push button', '選択したメールを削除指定')
         self.wait_for(lambda: mark.getState().contains(self.pyatspi.STATE_ENABLED),
                       'the mark button enabled')
