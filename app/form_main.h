@@ -224,7 +224,7 @@ private:
     decltype(&::NkfConvert) nkfConvert_ = nullptr;
     decltype(&::NkfConvertSized) nkfConvertSized_ = nullptr;
     // The converter library's UTF-8 output, kept up to this size between calls.
-    static constexpr std::size_t kKeptOutputBuffer = 64u << 20;
+    static constexpr std::size_t kKeptOutputBuffer = 32u << 20;
     std::string utf8Output_;
     std::string statusText_;
     bool commandRunning_ = false;
