@@ -65,9 +65,14 @@ std::size_t ValidUtf8Prefix(std::string_view text) {
                 p += 8;
             continue;
         }
-        if (end - p >= 3 && ThreeByteCharacter(p)) {
-            p += 3;
-            continue;
+        if ((*p & 0xF0) == 0xE0) {
+            // A run of three-byte characters, the body of Japanese text, in one loop; a lead
+            // byte it stops at goes the general way below.
+            const Byte* const run = p;
+            while (end - p >= 3 && ThreeByteCharacter(p))
+                p += 3;
+            if (p != run)
+                continue;
         }
         const auto at = static_cast<std::size_t>(p - begin);
         const Lead lead = LeadOf(*p);
