@@ -1,7 +1,8 @@
 // The batch operations over a long line: a private Dovecot behind a relay that holds every byte
-// 25 ms each way (a 50 ms round trip), the message list of 1,000 and a mark of 100, each
-// pipelined and one command at a time (a login without CAPA knows of no PIPELINING), in the
-// same run. The login is not timed. Prints both and their ratio.
+// 25 ms each way (a 50 ms round trip), the message list of 1,000 and a mark of 100, each as a
+// batch (pipelined, as Dovecot offers PIPELINING) and the way the window went before it had the
+// list, one command at a time: a summary per message (TOP n 0, LIST n) as 表示 fetched it, and
+// a mark per message as 一括削除 makes them. The login is not timed. Prints both and their ratio.
 // Needs root for Dovecot. Run from build/release/bin: ./batch_bench
 
 #include "bench/numbered_messages.h"
@@ -30,14 +31,16 @@ std::optional<DelayRelay> relay;
 // The mean seconds of each benchmark, for the ratios printed at the end.
 std::map<std::string, double> seconds;
 
-std::unique_ptr<TKestPOP3> LoggedIn(bool pipelined) {
+std::unique_ptr<TKestPOP3> LoggedIn() {
     auto pop = std::make_unique<TKestPOP3>(nullptr);
     pop->Host = "127.0.0.1";
     pop->Port = relay->Port();
     pop->TimeOut = 600000;
     pop->UserID = kUser;
     pop->Password = kPassword;
-    pop->TLSMode = pipelined ? tmWhenOffered : tmNever;
+    // CAPA at the login, as the window's default sign-in has it; a login without it leaves the
+    // first batch one round trip more, to ask.
+    pop->TLSMode = tmWhenOffered;
     pop->Connect();
     return pop;
 }
@@ -51,14 +54,19 @@ void ListMessages(benchmark::State& state, bool pipelined) {
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto pop = LoggedIn(pipelined);
+        auto pop = LoggedIn();
         int listed = 0;
         pop->OnListedMessage = [&](TObject*, const TListedMessage&) {
             ++listed;
         };
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        pop->FetchSummaries();
+        if (pipelined) {
+            pop->FetchSummaries();
+        } else {
+            for (int n = 1; n <= kMessages; ++n, ++listed)
+                pop->FetchSummary(n);
+        }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         if (listed != kMessages)
@@ -79,15 +87,20 @@ void MarkMessages(benchmark::State& state, bool pipelined) {
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto pop = LoggedIn(pipelined);
+        auto pop = LoggedIn();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<TMarkResult> results = pop->MarkDeletedBatch(numbers);
+        if (pipelined) {
+            for (const TMarkResult& result : pop->MarkDeletedBatch(numbers))
+                if (result.Outcome != TMarkOutcome::Marked)
+                    state.SkipWithError("a mark was refused");
+        } else {
+            // A refusal raises, as it ends 一括削除.
+            for (const std::int32_t number : numbers)
+                pop->MarkDeleted(number);
+        }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        for (const TMarkResult& result : results)
-            if (result.Outcome != TMarkOutcome::Marked)
-                state.SkipWithError("a mark was refused");
         pop->Abort();
         state.ResumeTiming();
     }
