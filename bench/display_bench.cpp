@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/form_main.h"
+#include "bench/quoted_printable_lines.h"
 #include "mime/message_parser.h"
 #include "tests/support/silent_parser_host.h"
 
@@ -195,29 +196,12 @@ Mail EightBitMail(const char* name, const char* iconvName) {
 
 // UTF-8 in quoted-printable: every byte above 0x7E escaped, lines of at most 76 characters.
 Mail QuotedPrintableMail() {
-    static const char kHex[] = "0123456789ABCDEF";
     Mail mail = EightBitMail("UTF-8", "UTF-8");
     std::vector<std::string> lines(mail.lines.begin(), mail.lines.begin() + 3);
     lines[1] = "Content-Transfer-Encoding: quoted-printable";
-    for (auto text = mail.lines.begin() + 3; text != mail.lines.end(); ++text) {
-        std::string line;
-        for (const char c : *text) {
-            const auto byte = static_cast<unsigned char>(c);
-            const bool escaped = byte > 0x7E || c == '=';
-            if (line.size() + (escaped ? 3 : 1) > 75) {
-                lines.push_back(line + "=");
-                line.clear();
-            }
-            if (escaped) {
-                line += '=';
-                line += kHex[byte >> 4];
-                line += kHex[byte & 15];
-            } else {
-                line += c;
-            }
-        }
-        lines.push_back(std::move(line));
-    }
+    for (auto text = mail.lines.begin() + 3; text != mail.lines.end(); ++text)
+        for (std::string& line : QuotedPrintableLines(*text))
+            lines.push_back(std::move(line));
     mail.lines = std::move(lines);
     mail.name = "UTF-8 quoted-printable";
     return mail;

@@ -6,6 +6,7 @@
 //
 //   build/release/bin/message_bench
 
+#include "bench/quoted_printable_lines.h"
 #include "mime/message_parser.h"
 #include "mime/quoted_printable.h"
 #include "tests/support/silent_parser_host.h"
@@ -44,7 +45,6 @@ struct TMail {
 
 // Japanese UTF-8 newsletter text in quoted-printable, lines of at most 76 characters.
 TMail QuotedPrintableMail() {
-    static const char kHex[] = "0123456789ABCDEF";
     const std::string paragraph =
         "\xE3\x81\x84\xE3\x81\xA4\xE3\x82\x82\xE3\x81\x94\xE5\x88\xA9\xE7\x94\xA8\xE3\x81\x82"
         "\xE3\x82\x8A\xE3\x81\x8C\xE3\x81\xA8\xE3\x81\x86\xE3\x81\x94\xE3\x81\x96\xE3\x81\x84"
@@ -53,28 +53,12 @@ TMail QuotedPrintableMail() {
                 "Content-Transfer-Encoding: quoted-printable", ""},
                {},
                "UTF-8"};
-    std::string line;
     std::string encoded;
     for (std::size_t text = 0; text < kTextBytes; text += paragraph.size() + 2) {
-        for (const char c : paragraph) {
-            const auto byte = static_cast<unsigned char>(c);
-            const bool escaped = byte > 0x7E || c == '=';
-            if (line.size() + (escaped ? 3 : 1) > 75) {
-                encoded += line + "=\r\n";
-                mail.lines.push_back(line + "=");
-                line.clear();
-            }
-            if (escaped) {
-                line += '=';
-                line += kHex[byte >> 4];
-                line += kHex[byte & 15];
-            } else {
-                line += c;
-            }
+        for (std::string& line : QuotedPrintableLines(paragraph)) {
+            encoded += line + "\r\n";
+            mail.lines.push_back(std::move(line));
         }
-        encoded += line + "\r\n";
-        mail.lines.push_back(line);
-        line.clear();
     }
     mail.decoded = DecodeQuotedPrintable(encoded);
     return mail;
